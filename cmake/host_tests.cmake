@@ -1,0 +1,16 @@
+# The logic's unit tests, against the recording fake of the platform layer.
+find_package(GTest REQUIRED)
+enable_testing()
+
+add_library(fake_platform STATIC tests/fake/fake_platform.cpp)
+target_include_directories(fake_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(unit_tests
+    tests/unit/folder_verb_test.cpp
+    tests/unit/main_test.cpp
+    tests/unit/argument_text_test.cpp)
+target_link_libraries(unit_tests PRIVATE mirel_logic fake_platform GTest::gtest_main)
+target_compile_options(unit_tests PRIVATE -Wall -Wextra)
+
+include(GoogleTest)
+gtest_discover_tests(unit_tests)

@@ -1,0 +1,210 @@
+#include "tests/fake/fake_platform.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/argument_text.h"
+#include "platform/message_box.h"
+#include "platform/probe.h"
+#include "platform/registry.h"
+#include "platform/shell_link.h"
+#include "platform/text.h"
+#include "platform/windows_directory.h"
+
+namespace fake {
+
+namespace {
+
+Platform& Instance() {
+    static Platform platform;
+    return platform;
+}
+
+void Record(std::string function, std::vector<std::string> arguments) {
+    Instance().calls.push_back(Call{std::move(function), std::move(arguments)});
+}
+
+// Owns one iconv descriptor.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            std::fprintf(stderr, "fake: iconv cannot convert %s to %s\n", from, to);
+            std::abort();
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts the whole input; each input unit of unitSize bytes that the target cannot hold
+    // becomes substitute, and lossless turns false.
+    std::string Convert(const std::string& input, std::size_t unitSize, const std::string& substitute, bool* lossless) {
+        std::string output;
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        char buffer[256];
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t result = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, static_cast<std::size_t>(out - buffer));
+            if (result != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: a unit with no form in the target, or a truncated sequence.
+            if (lossless) *lossless = false;
+            output += substitute;
+            const std::size_t skip = inLeft < unitSize ? inLeft : unitSize;
+            in += skip;
+            inLeft -= skip;
+        }
+        return output;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string Utf16Bytes(std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+
+std::u16string FromUtf16Bytes(const std::string& bytes) {
+    std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+    return text;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::string KeyPath(platform::RegKeyHandle key) {
+    const auto found = Instance().keyPaths.find(key);
+    return found == Instance().keyPaths.end() ? "<unknown key " + std::to_string(key) + ">" : found->second;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Call& call) {
+    out << call.function << "(";
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) out << (i ? ", " : "") << '"' << call.arguments[i] << '"';
+    return out << ")";
+}
+
+Platform& State() { return Instance(); }
+void Reset() { Instance() = Platform{}; }
+
+std::string ToCp932(const std::string& utf8) {
+    Converter converter("CP932", "UTF-8");
+    return converter.Convert(utf8, 1, "?", nullptr);
+}
+
+std::string FromCp932(const std::string& bytes) {
+    Converter converter("UTF-8", "CP932");
+    return converter.Convert(bytes, 1, "\xEF\xBF\xBD", nullptr);
+}
+
+std::u16string ToUtf16(const std::string& utf8) {
+    Converter converter("UTF-16LE", "UTF-8");
+    return FromUtf16Bytes(converter.Convert(utf8, 1, "\xFD\xFF", nullptr));
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    Converter converter("UTF-8", "UTF-16LE");
+    return converter.Convert(Utf16Bytes(text), 2, "\xEF\xBF\xBD", nullptr);
+}
+
+}  // namespace fake
+
+namespace platform {
+
+AnsiText ToAnsi(std::u16string_view text) {
+    fake::Converter converter("CP932", "UTF-16LE");
+    AnsiText result;
+    result.bytes = converter.Convert(fake::Utf16Bytes(text), 2, "?", &result.lossless);
+    return result;
+}
+
+std::u16string FromAnsi(std::string_view bytes) {
+    fake::Converter converter("UTF-16LE", "CP932");
+    return fake::FromUtf16Bytes(converter.Convert(std::string(bytes), 1, "\xFD\xFF", nullptr));
+}
+
+std::int32_t RegCreateKeyA(std::uint32_t root, const std::string& subKey, RegKeyHandle* key) {
+    auto& fake = fake::Instance();
+    const std::string path = fake::FromCp932(subKey);
+    fake::Record("RegCreateKeyA", {fake::Hex(root), path});
+    const auto refused = fake.refusedKeys.find(path);
+    if (refused != fake.refusedKeys.end()) return refused->second;
+    *key = fake.nextHandle++;
+    fake.keyPaths[*key] = path;
+    fake.openKeys.insert(*key);
+    return 0;
+}
+
+std::int32_t RegSetValueExA(RegKeyHandle key, const std::string& valueName, std::uint32_t reserved,
+                            std::uint32_t type, const char* data, std::uint32_t count) {
+    auto& fake = fake::Instance();
+    const std::string path = fake::KeyPath(key);
+    const std::string bytes(data, count);
+    // The data is shown without its terminating NUL; the count tells whether it was included.
+    const std::string shown = fake::FromCp932(bytes.substr(0, bytes.find('\0')));
+    fake::Record("RegSetValueExA", {path, fake::FromCp932(valueName), std::to_string(reserved), std::to_string(type),
+                                    shown, std::to_string(count)});
+    if (!fake.openKeys.count(key)) return 6;  // ERROR_INVALID_HANDLE
+    const auto failed = fake.failedWrites.find(path);
+    if (failed != fake.failedWrites.end()) return failed->second;
+    fake.values[path + "|" + valueName] = bytes;
+    return 0;
+}
+
+void RegCloseKey(RegKeyHandle key) {
+    auto& fake = fake::Instance();
+    fake::Record("RegCloseKey", {fake::KeyPath(key)});
+    fake.openKeys.erase(key);
+}
+
+std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+    auto& fake = fake::Instance();
+    fake::Record("GetWindowsDirectoryA", {std::to_string(size)});
+    const std::string& directory = fake.windowsDirectory;
+    if (directory.size() < size) std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    if (fake.overrideWindowsDirectoryCount) return fake.windowsDirectoryCount;
+    return static_cast<std::uint32_t>(directory.size() < size ? directory.size() : directory.size() + 1);
+}
+
+std::int32_t ShowMessageBox(const std::u16string& text, std::uint32_t style, const std::optional<std::u16string>& title) {
+    auto& fake = fake::Instance();
+    fake::Record("ShowMessageBox", {fake::ToUtf8(text), std::to_string(style), title ? fake::ToUtf8(*title) : "<application title>"});
+    if (fake.messageBoxAnswers.empty()) return 1;
+    const std::int32_t answer = fake.messageBoxAnswers.front();
+    fake.messageBoxAnswers.pop_front();
+    return answer;
+}
+
+std::u16string GetArgumentText() {
+    fake::Record("GetArgumentText", {});
+    return fake::Instance().argumentText;
+}
+
+std::u16string ProbePath(std::u16string_view path, std::uint32_t attributes) {
+    fake::Record("ProbePath", {fake::ToUtf8(std::u16string(path)), std::to_string(attributes)});
+    return fake::Instance().probeResult;
+}
+
+std::int32_t fCreateShellLink(const std::string& folder, const std::string& name, const std::string& target,
+                              const std::string& arguments) {
+    fake::Record("fCreateShellLink",
+                 {fake::FromCp932(folder), fake::FromCp932(name), fake::FromCp932(target), fake::FromCp932(arguments)});
+    return fake::Instance().linkResult;
+}
+
+}  // namespace platform

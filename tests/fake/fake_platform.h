@@ -1,0 +1,62 @@
+// A recording stand-in for the platform layer: every outside call is written down in order with
+// its arguments, and each can be scripted to fail or to answer a given value.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// One outside call. Texts are kept as UTF-8 so that tests read naturally; narrow texts are
+// decoded from code page 932 first, so bytes in any other encoding show up as a mismatch.
+struct Call {
+    std::string function;
+    std::vector<std::string> arguments;
+
+    bool operator==(const Call& other) const {
+        return function == other.function && arguments == other.arguments;
+    }
+    bool operator!=(const Call& other) const { return !(*this == other); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Call& call);
+
+struct Platform {
+    std::vector<Call> calls;
+
+    // Registry: keys by their UTF-8 path.
+    std::map<std::string, std::int32_t> refusedKeys;   // RegCreateKeyA answers this status
+    std::map<std::string, std::int32_t> failedWrites;  // RegSetValueExA under this key answers this status
+    std::set<std::uintptr_t> openKeys;                 // opened and not yet closed
+    std::map<std::uintptr_t, std::string> keyPaths;    // every handle ever given out
+    std::uintptr_t nextHandle = 0x1000;
+    std::map<std::string, std::string> values;         // "key|name" -> raw bytes written
+
+    // GetWindowsDirectoryA copies windowsDirectory (code page 932 bytes) when it fits; when
+    // windowsDirectoryCount is set it answers that count instead of the length.
+    std::string windowsDirectory = "C:\\WINDOWS";
+    bool overrideWindowsDirectoryCount = false;
+    std::uint32_t windowsDirectoryCount = 0;
+
+    std::u16string argumentText;
+    std::u16string probeResult;
+    std::deque<std::int32_t> messageBoxAnswers;  // then IDOK (1) for every further box
+    std::int32_t linkResult = 1;
+};
+
+// The one fake that the platform functions talk to; Reset() gives every test a fresh one.
+Platform& State();
+void Reset();
+
+// UTF-8 <-> code page 932 and UTF-16, through the system's iconv.
+std::string ToCp932(const std::string& utf8);
+std::string FromCp932(const std::string& bytes);
+std::u16string ToUtf16(const std::string& utf8);
+std::string ToUtf8(const std::u16string& text);
+
+}  // namespace fake
