@@ -1,0 +1,14 @@
+#include <windows.h>
+
+#include "platform/argument_text.h"
+
+namespace platform {
+
+// The wide command line keeps characters that the ANSI code page cannot hold, so the logic
+// can tell such a path from one it can pass on.
+std::u16string GetArgumentText() {
+    const auto* commandLine = reinterpret_cast<const char16_t*>(::GetCommandLineW());
+    return std::u16string(SkipProgramName(commandLine ? commandLine : u""));
+}
+
+}  // namespace platform
