@@ -24,3 +24,20 @@ target_link_libraries(mirel PRIVATE mirel_logic)
 target_compile_options(mirel PRIVATE -Wall -Wextra -Werror -Wcast-function-type)
 target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -s)
 set_target_properties(mirel PROPERTIES OUTPUT_NAME mirel)
+
+# The link library, our own, exporting fCreateShellLink undecorated for stdcall callers.
+add_library(Vb5stkit SHARED
+    linklib/vb5stkit.cpp
+    linklib/link_place.cpp
+    platform/win32/text.cpp)
+target_include_directories(Vb5stkit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(Vb5stkit PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(Vb5stkit PRIVATE ole32 shell32 uuid)
+target_link_options(Vb5stkit PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -s)
+set_target_properties(Vb5stkit PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
+
+# The end-to-end tests' stand-in for Explorer.
+add_executable(mireltest tests/wine/tool/mireltest.cpp)
+target_compile_options(mireltest PRIVATE -Wall -Wextra)
+target_link_libraries(mireltest PRIVATE shell32 gdi32 user32 advapi32)
+target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)

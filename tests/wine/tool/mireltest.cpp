@@ -1,0 +1,311 @@
+// Plays Explorer's part for the end-to-end tests, which Wine's own shell does not: runs the
+// folder verb from the registry, watches the boxes that the program shows and answers them.
+// Speaks JSON lines in UTF-8 on standard output.
+//
+//   mireltest verb FOLDER [ANSWER...]   run the verb on FOLDER; ANSWER is yes, no or ok, one a box
+//   mireltest run COMMAND_LINE [ANSWER...] the same for a command line given whole
+//   mireltest query KEY                 the default value of HKEY_CLASSES_ROOT\KEY, as ANSI bytes
+//   mireltest hide PATH                 mark PATH hidden
+//   mireltest syserror CODE             the system's own text for an error code
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kIconControlId = 1088;  // the icon of a message box
+constexpr DWORD kBoxTimeoutMs = 20000;
+constexpr DWORD kExitTimeoutMs = 20000;
+
+void Write(const std::string& text) {
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    for (unsigned char c : Utf8(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    return name;
+}
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindBoxOf(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && ::IsWindowVisible(window) && ClassName(window) == L"#32770") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND VisibleBox(DWORD processId) {
+    BoxSearch search = {processId, nullptr};
+    ::EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+struct Control {
+    HWND window;
+    int id;
+    std::wstring className;
+    std::wstring text;
+};
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<Control>*>(parameter)->push_back(
+        {window, ::GetDlgCtrlID(window), ClassName(window), WindowText(window)});
+    return TRUE;
+}
+
+std::vector<Control> Controls(HWND box) {
+    std::vector<Control> controls;
+    ::EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&controls));
+    return controls;
+}
+
+// Which standard icon the box shows, told by drawing each one on the box's own background and
+// comparing it with what the screen shows in the icon's place.
+std::wstring IconKind(HWND box) {
+    HWND icon = ::GetDlgItem(box, kIconControlId);
+    if (!icon || !::IsWindowVisible(icon) || !::SendMessageW(icon, STM_GETICON, 0, 0)) return L"none";
+    RECT rect;
+    ::GetWindowRect(icon, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC screen = ::GetDC(nullptr);
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) shown.push_back(::GetPixel(screen, rect.left + x, rect.top + y));
+    const COLORREF background = shown.empty() ? RGB(192, 192, 192) : shown[0];
+
+    const struct {
+        LPCWSTR id;
+        const wchar_t* name;
+    } candidates[] = {{IDI_QUESTION, L"question"}, {IDI_HAND, L"error"}, {IDI_EXCLAMATION, L"warning"},
+                      {IDI_ASTERISK, L"information"}};
+    std::wstring best = L"unknown";
+    long bestMatches = -1;
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    for (const auto& candidate : candidates) {
+        HBRUSH brush = ::CreateSolidBrush(background);
+        RECT all = {0, 0, width, height};
+        ::FillRect(memory, &all, brush);
+        ::DeleteObject(brush);
+        ::DrawIconEx(memory, 0, 0, ::LoadIconW(nullptr, candidate.id), width, height, 0, nullptr, DI_NORMAL);
+        long matches = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) matches += ::GetPixel(memory, x, y) == shown[static_cast<std::size_t>(y * width + x)];
+        if (matches > bestMatches) {
+            bestMatches = matches;
+            best = candidate.name;
+        }
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return best;
+}
+
+void Describe(HWND box, const char* kind) {
+    std::string buttons, buttonIds, texts;
+    for (const Control& control : Controls(box)) {
+        if (control.className == L"Button") {
+            buttons += (buttons.empty() ? "" : ",") + Json(control.text);
+            buttonIds += (buttonIds.empty() ? "" : ",") + std::to_string(control.id);
+        } else if (control.className == L"Static" && !control.text.empty()) {
+            texts += (texts.empty() ? "" : ",") + Json(control.text);
+        }
+    }
+    Write(std::string("{\"") + kind + "\": {\"title\": " + Json(WindowText(box)) + ", \"texts\": [" + texts +
+          "], \"buttons\": [" + buttons + "], \"button_ids\": [" + buttonIds + "], \"icon\": " + Json(IconKind(box)) +
+          "}}\n");
+}
+
+HWND WaitForBox(HANDLE process, DWORD processId, DWORD timeout) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeout) {
+        if (HWND box = VisibleBox(processId)) {
+            ::Sleep(500);  // let it paint before its icon is read off the screen
+            return box;
+        }
+        if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+void Press(HWND box, int id) {
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, id)));
+}
+
+int AnswerId(const std::wstring& answer) {
+    if (answer == L"yes") return IDYES;
+    if (answer == L"no") return IDNO;
+    if (answer == L"ok") return IDOK;
+    return IDCANCEL;
+}
+
+int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const std::vector<std::wstring>& answers) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    Write("{\"command\": " + Json(commandLine) + "}\n");
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
+        return 1;
+    }
+    for (const std::wstring& answer : answers) {
+        HWND box = WaitForBox(process.hProcess, process.dwProcessId, kBoxTimeoutMs);
+        if (!box) {
+            Write("{\"missing_box\": " + Json(answer) + "}\n");
+            break;
+        }
+        Describe(box, "box");
+        Press(box, AnswerId(answer));
+        // Wait for this box to go before looking for the next one.
+        while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
+    }
+    // Anything shown after the scripted answers is reported and dismissed, so no run hangs.
+    const DWORD start = ::GetTickCount();
+    while (::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+        if (HWND box = VisibleBox(process.dwProcessId)) {
+            ::Sleep(500);
+            Describe(box, "unexpected_box");
+            ::PostMessageW(box, WM_CLOSE, 0, 0);
+            ::Sleep(200);
+            continue;
+        }
+        if (::GetTickCount() - start > kExitTimeoutMs) {
+            Write("{\"error\": \"timeout\"}\n");
+            ::TerminateProcess(process.hProcess, 99);
+        }
+    }
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
+std::wstring VerbCommand() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Directory\\shell\\Tovesk\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::wstring();
+    wchar_t value[2048] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    ::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    ::RegCloseKey(key);
+    return value;
+}
+
+// As the shell does it: "%1" becomes the folder's path, with no quotes added.
+int RunVerb(const std::wstring& folder, const std::vector<std::wstring>& answers) {
+    std::wstring command = VerbCommand();
+    const std::size_t placeholder = command.find(L"%1");
+    if (command.empty() || placeholder == std::wstring::npos) {
+        Write("{\"error\": \"no verb command\"}\n");
+        return 1;
+    }
+    command.replace(placeholder, 2, folder);
+    return RunAndAnswer(command, folder, answers);
+}
+
+int Query(const std::wstring& subKey) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        Write("{\"missing\": true}\n");
+        return 0;
+    }
+    BYTE data[4096] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    const LONG status = ::RegQueryValueExA(key, nullptr, nullptr, &type, data, &size);
+    ::RegCloseKey(key);
+    std::string hex;
+    for (DWORD i = 0; i < size; ++i) {
+        char byte[3];
+        std::snprintf(byte, sizeof byte, "%02x", data[i]);
+        hex += byte;
+    }
+    Write("{\"status\": " + std::to_string(status) + ", \"type\": " + std::to_string(type) + ", \"hex\": \"" + hex + "\"}\n");
+    return 0;
+}
+
+int SystemError(DWORD code) {
+    wchar_t* text = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text ? text : L"";
+    if (text) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.pop_back();
+    Write("{\"text\": " + Json(message) + "}\n");
+    return 0;
+}
+
+}  // namespace
+
+int wmain() {
+    int count = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!argv || count < 3) {
+        Write("{\"error\": \"usage\"}\n");
+        return 2;
+    }
+    const std::wstring command = argv[1];
+    std::vector<std::wstring> rest(argv + 3, argv + count);
+    if (command == L"verb") return RunVerb(argv[2], rest);
+    if (command == L"run") return RunAndAnswer(argv[2], std::wstring(), rest);
+    if (command == L"query") return Query(argv[2]);
+    if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
+    if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
+    Write("{\"error\": \"usage\"}\n");
+    return 2;
+}
