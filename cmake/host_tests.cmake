@@ -5,11 +5,15 @@ enable_testing()
 add_library(fake_platform STATIC tests/fake/fake_platform.cpp)
 target_include_directories(fake_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
+add_library(link_place STATIC linklib/link_place.cpp)
+target_include_directories(link_place PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 add_executable(unit_tests
     tests/unit/folder_verb_test.cpp
     tests/unit/main_test.cpp
-    tests/unit/argument_text_test.cpp)
-target_link_libraries(unit_tests PRIVATE mirel_logic fake_platform GTest::gtest_main)
+    tests/unit/argument_text_test.cpp
+    tests/unit/link_place_test.cpp)
+target_link_libraries(unit_tests PRIVATE mirel_logic link_place fake_platform GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE -Wall -Wextra)
 
 include(GoogleTest)

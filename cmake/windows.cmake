@@ -41,3 +41,9 @@ add_executable(mireltest tests/wine/tool/mireltest.cpp)
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
 target_link_libraries(mireltest PRIVATE shell32 gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+
+# A library planted where the program must never look for its own.
+add_library(planted SHARED tests/wine/planted/planted.cpp)
+target_link_options(planted PRIVATE -static -static-libgcc -Wl,--kill-at)
+set_target_properties(planted PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)

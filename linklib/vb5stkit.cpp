@@ -94,12 +94,20 @@ int ShellFolderId(linklib::ShellFolder folder) {
     return CSIDL_PROGRAMS;
 }
 
-std::optional<std::u16string> ShellFolderPath(linklib::ShellFolder folder) {
+std::optional<std::u16string> PathOfShellFolder(int id) {
     ItemList list;
-    if (FAILED(::SHGetSpecialFolderLocation(nullptr, ShellFolderId(folder), list.out()))) return std::nullopt;
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, id, list.out()))) return std::nullopt;
     char path[MAX_PATH] = {};
     if (!::SHGetPathFromIDListA(list.get(), path) || path[0] == '\0') return std::nullopt;
     return FromAnsi(path);
+}
+
+// Newer shells report a missing folder only when asked to create it; older ones know no such
+// request, but report the folder whether it exists or not.
+std::optional<std::u16string> ShellFolderPath(linklib::ShellFolder folder) {
+    const int id = ShellFolderId(folder);
+    if (std::optional<std::u16string> path = PathOfShellFolder(id)) return path;
+    return PathOfShellFolder(id | CSIDL_FLAG_CREATE);
 }
 
 bool EnsureDirectory(const std::u16string& path) {

@@ -2,8 +2,10 @@
 // folder verb from the registry, watches the boxes that the program shows and answers them.
 // Speaks JSON lines in UTF-8 on standard output.
 //
-//   mireltest verb FOLDER [ANSWER...]   run the verb on FOLDER; ANSWER is yes, no or ok, one a box
-//   mireltest run COMMAND_LINE [ANSWER...] the same for a command line given whole
+//   mireltest verb FOLDER [ANSWER...]   run the verb on FOLDER; ANSWER is yes, no or ok, one a box,
+//                                       or user: leave that box for a person to answer
+//   mireltest run COMMAND_LINE DIR [ANSWER...]  the same for a command line given whole, started
+//                                       in DIR
 //   mireltest query KEY                 the default value of HKEY_CLASSES_ROOT\KEY, as ANSI bytes
 //   mireltest hide PATH                 mark PATH hidden
 //   mireltest syserror CODE             the system's own text for an error code
@@ -207,21 +209,22 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
             break;
         }
         Describe(box, "box");
-        Press(box, AnswerId(answer));
+        if (answer != L"user") Press(box, AnswerId(answer));
         // Wait for this box to go before looking for the next one.
         while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
     }
     // Anything shown after the scripted answers is reported and dismissed, so no run hangs.
     const DWORD start = ::GetTickCount();
+    const bool waitForPerson = !answers.empty() && answers.back() == L"user";
     while (::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         if (HWND box = VisibleBox(process.dwProcessId)) {
             ::Sleep(500);
-            Describe(box, "unexpected_box");
-            ::PostMessageW(box, WM_CLOSE, 0, 0);
-            ::Sleep(200);
+            Describe(box, waitForPerson ? "box" : "unexpected_box");
+            if (!waitForPerson) ::PostMessageW(box, WM_CLOSE, 0, 0);
+            while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
             continue;
         }
-        if (::GetTickCount() - start > kExitTimeoutMs) {
+        if (!waitForPerson && ::GetTickCount() - start > kExitTimeoutMs) {
             Write("{\"error\": \"timeout\"}\n");
             ::TerminateProcess(process.hProcess, 99);
         }
@@ -255,7 +258,12 @@ int RunVerb(const std::wstring& folder, const std::vector<std::wstring>& answers
         return 1;
     }
     command.replace(placeholder, 2, folder);
-    return RunAndAnswer(command, folder, answers);
+    // Explorer starts a verb in the folder it was picked for; a file's verb in the file's folder.
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    std::wstring directory = folder;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        directory = folder.substr(0, folder.find_last_of(L'\\') + 1);
+    return RunAndAnswer(command, directory, answers);
 }
 
 int Query(const std::wstring& subKey) {
@@ -302,7 +310,7 @@ int wmain() {
     const std::wstring command = argv[1];
     std::vector<std::wstring> rest(argv + 3, argv + count);
     if (command == L"verb") return RunVerb(argv[2], rest);
-    if (command == L"run") return RunAndAnswer(argv[2], std::wstring(), rest);
+    if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"query") return Query(argv[2]);
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Everything from a fresh Debian 12 machine: set-up, the host unit tests, the Windows build and
+# the end-to-end tests under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup-debian.sh
+
+echo "== Host unit tests"
+cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/host -j"$(nproc)"
+ctest --test-dir build/host --output-on-failure -j"$(nproc)"
+
+echo "== Windows build"
+scripts/build.sh
+scripts/check-binaries.sh
+
+echo "== Under Wine"
+/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/wine

@@ -1,0 +1,69 @@
+"""One throwaway Wine prefix for the whole suite, with the built program in its Windows directory."""
+import os
+import shutil
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+import wineenv  # noqa: E402
+
+DIST = Path(os.environ.get("MIREL_DIST", Path(__file__).resolve().parents[2] / "dist"))
+TOOLS = Path(os.environ.get("MIREL_TEST_TOOLS", Path(__file__).resolve().parents[2] / "build" / "win"))
+
+
+@pytest.fixture(scope="session")
+def prefix():
+    display = wineenv.Display()
+    name = os.environ.get("DISPLAY") if os.environ.get("MIREL_USE_DISPLAY") else display.start()
+    wine = wineenv.Prefix(display=name)
+    try:
+        wine.create()
+        wine.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+        yield wine
+    finally:
+        wine.destroy()
+        display.stop()
+
+
+@pytest.fixture(scope="session")
+def test_tools():
+    """Where the Windows build put the tests' own programs."""
+    return TOOLS
+
+
+@pytest.fixture(scope="session")
+def tool(prefix, test_tools):
+    """The stand-in for Explorer, in a prefix where the program has run once, as after setup."""
+    tool = wineenv.Tool(prefix, test_tools / "mireltest.exe")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+    return tool
+
+
+@pytest.fixture
+def favorites(prefix):
+    """The Favorites folder, emptied before each test."""
+    shutil.rmtree(prefix.favorites, ignore_errors=True)
+    prefix.favorites.mkdir(parents=True)
+    return prefix.favorites
+
+
+@pytest.fixture
+def place(prefix):
+    """Makes a folder or file under C:\\ for a test and gives back its Windows path."""
+    made = []
+
+    def make(relative, kind="folder"):
+        path = prefix.drive_c.joinpath(*relative.split("\\"))
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if kind == "folder":
+            path.mkdir(exist_ok=True)
+        else:
+            path.write_bytes(b"memo\r\n")
+        made.append(path)
+        return prefix.windows_path(path)
+
+    yield make
+    for path in made:
+        shutil.rmtree(path, ignore_errors=True) if path.is_dir() else path.unlink(missing_ok=True)

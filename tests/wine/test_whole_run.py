@@ -1,0 +1,234 @@
+"""The built program under Wine, driven as Explorer drives it: real registry, real boxes, real links."""
+import shutil
+
+import pytest
+
+import wineenv
+
+CAPTION = "お気に入りに追加 (&A)"
+QUESTION = "「エクスプローラお気に入り」に登録しますか？"
+QUESTION_TITLE = "エクスプローラお気に入りの追加"
+APPLICATION_TITLE = "Mirel お気に入り登録"
+VERB_KEY = "Directory\\shell\\Tovesk"
+COMMAND_KEY = VERB_KEY + "\\command"
+REG_SZ = 1
+ERROR_MOD_NOT_FOUND = 126
+
+
+def links(favorites):
+    return sorted(path.name for path in favorites.iterdir())
+
+
+def assert_question(box):
+    assert box["title"] == QUESTION_TITLE
+    assert box["texts"] == [QUESTION]
+    assert box["button_ids"] == [6, 7]  # Yes and No
+    assert box["icon"] == "question"
+
+
+def assert_asked_once(run):
+    assert len(run.boxes) == 1, run
+    assert_question(run.boxes[0])
+    assert not run.unexpected and not run.errors, run
+
+
+def assert_silent(run):
+    assert run.boxes == [] and run.unexpected == [] and not run.errors, run
+    assert run.exit_code == 0
+
+
+@pytest.fixture
+def no_verb(tool, prefix):
+    """The verb's keys removed, so that a run shows it writes them itself. Gives back a runner
+    that starts the program as the verb's command did, "%1" replaced by the path."""
+    command = tool.query(COMMAND_KEY)[1].rstrip(b"\0").decode(wineenv.CODE_PAGE)
+    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    assert tool.query(VERB_KEY) is None
+
+    def run_as_verb(path, *answers):
+        return tool.run(command.replace("%1", path), path.rsplit("\\", 1)[0] or "C:\\", *answers)
+
+    return run_as_verb
+
+
+def assert_verb_written(tool, prefix):
+    assert tool.query(VERB_KEY) == (REG_SZ, CAPTION.encode(wineenv.CODE_PAGE) + b"\0")
+    command = prefix.windows_path(prefix.windows) + "\\mirel.exe %1"
+    assert tool.query(COMMAND_KEY) == (REG_SZ, command.encode(wineenv.CODE_PAGE) + b"\0")
+
+
+def test_first_run_without_argument_writes_the_verb(tool, prefix, no_verb, favorites):
+    run = tool.run("C:\\windows\\mirel.exe", "C:\\")
+
+    assert_silent(run)
+    assert tool.query(VERB_KEY) == (REG_SZ, CAPTION.encode("cp932") + b"\0")
+    assert tool.query(COMMAND_KEY) == (REG_SZ, b"C:\\windows\\mirel.exe %1\0")
+    assert links(favorites) == []
+
+
+def test_yes_leaves_one_link_named_after_the_folder(tool, prefix, favorites, place):
+    folder = place("写真 フォルダ 2026")
+
+    run = tool.verb(folder, "yes")
+
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    assert links(favorites) == ["写真 フォルダ 2026.lnk"]
+    assert wineenv.lnk_target(favorites / "写真 フォルダ 2026.lnk") == folder
+
+
+def test_no_leaves_nothing(tool, favorites, place):
+    run = tool.verb(place("資料"), "no")
+
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    assert links(favorites) == []
+
+
+def test_a_file_gets_a_link_named_after_the_file(tool, favorites, place):
+    file = place("書類\\メモ 1.txt", kind="file")
+
+    run = tool.verb(file, "yes")
+
+    assert_asked_once(run)
+    assert links(favorites) == ["メモ 1.txt.lnk"]
+    assert wineenv.lnk_target(favorites / "メモ 1.txt.lnk") == file
+
+
+def hidden_folder(tool, place):
+    folder = place("隠しフォルダ")
+    assert tool.hide(folder)
+    return folder
+
+
+@pytest.mark.parametrize("make_argument", [
+    pytest.param(lambda tool, place: "C:\\どこにもない", id="missing"),
+    pytest.param(hidden_folder, id="hidden"),
+    pytest.param(lambda tool, place: place("ワイルド カード") and "C:\\ワイルド*", id="wildcard"),
+    pytest.param(lambda tool, place: place("한국어 폴더"), id="outside-code-page-932"),
+])
+def test_no_entry_means_no_box_and_no_link_but_the_verb_is_written(tool, prefix, no_verb, favorites, place,
+                                                                   make_argument):
+    argument = make_argument(tool, place)
+
+    run = no_verb(argument)
+
+    assert_silent(run)
+    assert links(favorites) == []
+    assert_verb_written(tool, prefix)
+
+
+def test_two_yes_runs_leave_one_link(tool, favorites, place):
+    folder = place("二度目")
+
+    first = tool.verb(folder, "yes")
+    second = tool.verb(folder, "yes")
+
+    assert_asked_once(first)
+    assert_asked_once(second)
+    assert second.exit_code == 0
+    assert links(favorites) == ["二度目.lnk"]
+
+
+def test_two_folders_of_one_name_leave_two_links_and_the_first_untouched(tool, favorites, place):
+    first = place("ドライブA\\Docs")
+    second = place("ドライブB\\Docs")
+
+    assert tool.verb(first, "yes").exit_code == 0
+    first_link = (favorites / "Docs.lnk").read_bytes()
+    assert tool.verb(second, "yes").exit_code == 0
+    assert tool.verb(second, "yes").exit_code == 0
+
+    assert links(favorites) == ["Docs (2).lnk", "Docs.lnk"]
+    assert (favorites / "Docs.lnk").read_bytes() == first_link
+    assert wineenv.lnk_target(favorites / "Docs.lnk") == first
+    assert wineenv.lnk_target(favorites / "Docs (2).lnk") == second
+
+
+def test_a_missing_favorites_folder_is_created(tool, prefix, favorites, place):
+    shutil.rmtree(favorites)
+    folder = place("新しい場所")
+
+    run = tool.verb(folder, "yes")
+
+    assert run.exit_code == 0
+    assert links(favorites) == ["新しい場所.lnk"]
+
+
+def test_a_link_that_cannot_be_written_ends_with_code_2_and_no_message(tool, favorites, place):
+    shutil.rmtree(favorites)
+    favorites.write_bytes(b"not a folder")
+    try:
+        run = tool.verb(place("書けない"), "yes")
+    finally:
+        favorites.unlink()
+        favorites.mkdir()
+
+    assert_asked_once(run)
+    assert run.exit_code == 2
+
+
+@pytest.fixture
+def without_link_library(prefix):
+    library = prefix.windows / "Vb5stkit.dll"
+    aside = prefix.root / "Vb5stkit.dll.aside"
+    shutil.move(library, aside)
+    try:
+        yield
+    finally:
+        shutil.move(aside, library)
+
+
+def assert_binding_failed(run, tool):
+    assert len(run.boxes) == 2, run
+    assert_question(run.boxes[0])
+    error = run.boxes[1]
+    assert error["icon"] == "error"
+    assert error["title"] == APPLICATION_TITLE
+    assert error["texts"] == [tool.system_error(ERROR_MOD_NOT_FOUND)]
+    assert error["button_ids"] == [1]  # OK
+    assert run.exit_code == 3
+
+
+def test_without_the_link_library_the_run_ends_with_the_error_box(tool, prefix, no_verb, favorites, place,
+                                                                  without_link_library):
+    run = no_verb(place("ライブラリなし"), "yes", "ok")
+
+    assert_binding_failed(run, tool)
+    assert links(favorites) == []
+    assert_verb_written(tool, prefix)
+
+
+@pytest.fixture
+def planted(prefix, test_tools):
+    """A Vb5stkit.dll of someone else's, which leaves a mark wherever it is loaded."""
+    mark = prefix.drive_c / "planted-library-was-loaded"
+    mark.unlink(missing_ok=True)
+    yield test_tools / "planted" / "Vb5stkit.dll", mark
+    mark.unlink(missing_ok=True)
+
+
+def test_a_library_planted_in_the_folder_is_never_loaded(tool, prefix, favorites, place, planted):
+    library, mark = planted
+    folder = place("罠のあるフォルダ")
+    shutil.copy(library, prefix.drive_c / "罠のあるフォルダ" / "Vb5stkit.dll")
+
+    run = tool.verb(folder, "yes")
+
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    assert not mark.exists()
+    assert links(favorites) == ["罠のあるフォルダ.lnk"]
+
+
+def test_a_planted_library_does_not_stand_in_for_a_missing_one(tool, prefix, favorites, place, planted,
+                                                               without_link_library):
+    library, mark = planted
+    folder = place("罠だけのフォルダ")
+    shutil.copy(library, prefix.drive_c / "罠だけのフォルダ" / "Vb5stkit.dll")
+
+    run = tool.verb(folder, "yes", "ok")
+
+    assert_binding_failed(run, tool)
+    assert not mark.exists()
+    assert links(favorites) == []

@@ -1,0 +1,160 @@
+"""A throwaway Wine prefix with a Japanese locale, for running the built program for real.
+
+Used by the end-to-end tests and by the try-it script. The prefix is always one of our own,
+under a folder we create; a user's ~/.wine is never touched.
+"""
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+LOCALE = "ja_JP.UTF-8"
+CODE_PAGE = "cp932"
+
+
+class Display:
+    """Xvfb on a free display number when there is no display to use."""
+
+    def __init__(self):
+        self.process = None
+        self.name = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        return self.name
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+            self.process = None
+
+
+class Prefix:
+    """A fresh Wine prefix; commands run in it with the Japanese locale and no add-on installers."""
+
+    def __init__(self, root=None, display=None):
+        self.root = Path(root) if root else Path(tempfile.mkdtemp(prefix="mirel-wine-"))
+        self.display = display
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": str(self.root),
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "WINEDEBUG": "-all",
+            "LC_ALL": LOCALE,
+            "LANG": LOCALE,
+        })
+        if display:
+            self.env["DISPLAY"] = display
+
+    @property
+    def drive_c(self):
+        return self.root / "drive_c"
+
+    @property
+    def windows(self):
+        return self.drive_c / "windows"
+
+    @property
+    def user_profile(self):
+        return self.drive_c / "users" / pwd.getpwuid(os.getuid()).pw_name
+
+    @property
+    def favorites(self):
+        return self.user_profile / "Favorites"
+
+    def create(self):
+        self.root.mkdir(parents=True, exist_ok=True)
+        self.run_wine(["wineboot", "-i"], check=True)
+        self.wait()
+
+    def wait(self):
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False)
+
+    def destroy(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def run_wine(self, args, check=False, timeout=120, cwd=None):
+        return subprocess.run(["wine"] + list(args), env=self.env, capture_output=True, timeout=timeout,
+                              check=check, cwd=cwd or (self.drive_c if self.drive_c.exists() else self.root))
+
+    def windows_path(self, path):
+        """C:\\... for a path inside drive_c."""
+        relative = Path(path).relative_to(self.drive_c)
+        return "C:\\" + "\\".join(relative.parts)
+
+    def install(self, *files):
+        """Copies the given files into the prefix's Windows directory."""
+        for file in files:
+            shutil.copy(file, self.windows / Path(file).name)
+
+
+class Tool:
+    """The test tool that plays Explorer's part (mireltest.exe), inside a prefix."""
+
+    def __init__(self, prefix, exe):
+        self.prefix = prefix
+        self.path = prefix.drive_c / "mireltest" / "mireltest.exe"
+        self.path.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(exe, self.path)
+
+    def call(self, *args, timeout=120):
+        done = self.prefix.run_wine([str(self.prefix.windows_path(self.path))] + list(args), timeout=timeout)
+        lines = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines() if line.startswith("{")]
+        return lines
+
+    def verb(self, folder, *answers):
+        return Run(self.call("verb", folder, *answers))
+
+    def run(self, command_line, directory, *answers):
+        return Run(self.call("run", command_line, directory, *answers))
+
+    def query(self, key):
+        """The default value of HKEY_CLASSES_ROOT\\key as (type, bytes), or None when missing."""
+        answer = self.call("query", key)[0]
+        return None if answer.get("missing") else (answer["type"], bytes.fromhex(answer["hex"]))
+
+    def system_error(self, code):
+        return self.call("syserror", str(code))[0]["text"]
+
+    def hide(self, path):
+        return self.prefix.run_wine([self.prefix.windows_path(self.path), "hide", path]).returncode == 0
+
+
+class Run:
+    """What one run of the program showed and how it ended."""
+
+    def __init__(self, lines):
+        self.lines = lines
+        self.boxes = [line["box"] for line in lines if "box" in line]
+        self.unexpected = [line["unexpected_box"] for line in lines if "unexpected_box" in line]
+        self.errors = [line for line in lines if "error" in line or "missing_box" in line]
+        exits = [line["exit"] for line in lines if "exit" in line]
+        self.exit_code = exits[0] if exits else None
+
+    def __repr__(self):
+        return "Run(%r)" % self.lines
+
+
+def lnk_target(path):
+    """The local path a shortcut points at, read by lnkinfo without Wine."""
+    done = subprocess.run(["lnkinfo", "-c", "windows-932", str(path)], capture_output=True, check=True)
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        if line.strip().startswith("Local path"):
+            return line.split(":", 1)[1].strip()
+    return None
