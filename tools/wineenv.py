@@ -121,6 +121,23 @@ class Tool:
     def verb(self, folder, *answers):
         return Run(self.call("verb", folder, *answers))
 
+    def verb_asking(self, folder, answer_for):
+        """Runs the verb and answers its first box with answer_for(box), called once it is shown."""
+        command = ["wine", self.prefix.windows_path(self.path), "verb", folder, "ask"]
+        with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+            lines = []
+            for raw in process.stdout:
+                if not raw.startswith(b"{"):
+                    continue
+                line = json.loads(raw.decode("utf-8"))
+                lines.append(line)
+                if "box" in line:
+                    process.stdin.write((answer_for(line["box"]) + "\n").encode())
+                    process.stdin.close()
+            process.wait()
+        return Run(lines)
+
     def run(self, command_line, directory, *answers):
         return Run(self.call("run", command_line, directory, *answers))
 

@@ -3,7 +3,8 @@
 // Speaks JSON lines in UTF-8 on standard output.
 //
 //   mireltest verb FOLDER [ANSWER...]   run the verb on FOLDER; ANSWER is yes, no or ok, one a box,
-//                                       or user: leave that box for a person to answer
+//                                       user: leave that box for a person to answer, or ask: read
+//                                       the answer for it from standard input, once it is shown
 //   mireltest run COMMAND_LINE DIR [ANSWER...]  the same for a command line given whole, started
 //                                       in DIR
 //   mireltest query KEY                 the default value of HKEY_CLASSES_ROOT\KEY, as ANSI bytes
@@ -185,6 +186,16 @@ void Press(HWND box, int id) {
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, id)));
 }
 
+// One line from standard input: what the person at the terminal answered.
+std::wstring ReadAnswer() {
+    std::string line;
+    char c = 0;
+    DWORD read = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &read, nullptr) && read == 1 && c != '\n') line += c;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return std::wstring(line.begin(), line.end());
+}
+
 int AnswerId(const std::wstring& answer) {
     if (answer == L"yes") return IDYES;
     if (answer == L"no") return IDNO;
@@ -209,7 +220,7 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
             break;
         }
         Describe(box, "box");
-        if (answer != L"user") Press(box, AnswerId(answer));
+        if (answer != L"user") Press(box, AnswerId(answer == L"ask" ? ReadAnswer() : answer));
         // Wait for this box to go before looking for the next one.
         while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
     }

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Runs the built program for real under Wine, as a Windows user would meet it.
+
+Installs it into a fresh prefix's Windows directory, runs it once (which writes the folder
+verb), then runs the verb on a folder as Explorer does and shows its question: in a window
+when there is a display, answered here when there is none. Prints what the registry holds
+and which shortcut landed in Favorites.
+
+Usage: try_on_wine.py [FOLDER] [--answer yes|no]
+FOLDER is a folder on this machine (Wine sees it on drive Z:); without it a sample is made.
+"""
+import argparse
+import os
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import wineenv  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[1]
+DIST = ROOT / "dist"
+TOOLS = ROOT / "build" / "win"
+VERB_KEY = "Directory\\shell\\Tovesk"
+
+
+def ask_on_terminal(box):
+    print("  The program asks: %s  [%s]" % (" ".join(box_texts(box)), box_title(box)))
+    if not sys.stdin.isatty():
+        print("  (no terminal to answer from: answering はい / Yes)")
+        return "yes"
+    reply = input("  はい / Yes (y) or いいえ / No (n)? [y] ").strip().lower()
+    return "no" if reply.startswith("n") else "yes"
+
+
+def box_texts(box):
+    return box.get("texts", [])
+
+
+def box_title(box):
+    return box.get("title", "")
+
+
+def show_registry(tool):
+    print("Registry (HKEY_CLASSES_ROOT):")
+    for key in (VERB_KEY, VERB_KEY + "\\command"):
+        value = tool.query(key)
+        shown = "(missing)" if value is None else value[1].rstrip(b"\0").decode(wineenv.CODE_PAGE)
+        print("  %-34s = %s" % (key, shown))
+
+
+def show_favorites(prefix):
+    print("Favorites (%s):" % prefix.windows_path(prefix.favorites))
+    links = sorted(prefix.favorites.glob("*.lnk")) if prefix.favorites.exists() else []
+    if not links:
+        print("  (no shortcut)")
+    for link in links:
+        print("  %s -> %s" % (link.name, wineenv.lnk_target(link)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder", nargs="?")
+    parser.add_argument("--answer", choices=("yes", "no"))
+    options = parser.parse_args()
+
+    display = wineenv.Display()
+    interactive = bool(os.environ.get("DISPLAY")) and not options.answer
+    screen = os.environ["DISPLAY"] if interactive else display.start()
+    prefix = wineenv.Prefix(root=ROOT / "build" / "try-prefix", display=screen)
+    prefix.destroy()
+    try:
+        print("Creating a Wine prefix with a Japanese locale in %s ..." % prefix.root)
+        prefix.create()
+        prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+        tool = wineenv.Tool(prefix, TOOLS / "mireltest.exe")
+
+        print("Running C:\\windows\\mirel.exe once, as after installing it ...")
+        first = tool.run("C:\\windows\\mirel.exe", "C:\\")
+        print("  exit code %s" % first.exit_code)
+        show_registry(tool)
+
+        if options.folder:
+            folder = "Z:" + str(Path(options.folder).resolve()).replace("/", "\\")
+        else:
+            sample = prefix.drive_c / "サンプル フォルダ"
+            sample.mkdir(exist_ok=True)
+            folder = prefix.windows_path(sample)
+        print("Picking 「お気に入りに追加 (&A)」 on %s, as Explorer would ..." % folder)
+        if interactive:
+            print("  The question is on your display: answer it there.")
+            run = tool.verb(folder, "user")
+        else:
+            def answer_for(box):
+                answer = options.answer or ask_on_terminal(box)
+                print("  Box: %s  [%s], icon %s -> answered %s"
+                      % (" ".join(box_texts(box)), box_title(box), box["icon"], answer))
+                return answer
+
+            run = tool.verb_asking(folder, answer_for)
+            if not run.boxes:
+                print("  No question was shown.")
+        print("  exit code %s" % run.exit_code)
+        show_registry(tool)
+        show_favorites(prefix)
+        return 0 if run.exit_code == 0 else 1
+    finally:
+        prefix.wait()
+        display.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
