@@ -7,7 +7,7 @@ packages=(
     cmake g++ libgtest-dev python3 python3-pytest
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     wine wine32:i386 xvfb xauth locales fonts-ipafont-gothic
-    liblnk-utils icoutils
+    liblnk-utils icoutils nsis
 )
 
 as_root() {

@@ -6,11 +6,14 @@ verb), then runs the verb on a folder as Explorer does and shows its question: i
 when there is a display, answered here when there is none. Prints what the registry holds
 and which shortcut landed in Favorites.
 
-Usage: try_on_wine.py [FOLDER] [--answer yes|no]
+Usage: try_on_wine.py [FOLDER] [--answer yes|no] [--screenshot FILE.png]
 FOLDER is a folder on this machine (Wine sees it on drive Z:); without it a sample is made.
+--screenshot saves a picture of the question box (needs ImageMagick's import).
 """
 import argparse
 import os
+import shutil
+import subprocess
 import sys
 from pathlib import Path
 
@@ -40,6 +43,16 @@ def box_title(box):
     return box.get("title", "")
 
 
+def take_picture(screen, rect, path):
+    if not shutil.which("import"):
+        print("  (no picture: ImageMagick's import is not installed)")
+        return
+    left, top, width, height = rect
+    subprocess.run(["import", "-display", screen, "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (width, height, left, top), "+repage", path], check=True)
+    print("  Picture of the box: %s" % path)
+
+
 def show_registry(tool):
     print("Registry (HKEY_CLASSES_ROOT):")
     for key in (VERB_KEY, VERB_KEY + "\\command"):
@@ -61,6 +74,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", nargs="?")
     parser.add_argument("--answer", choices=("yes", "no"))
+    parser.add_argument("--screenshot", metavar="FILE")
     options = parser.parse_args()
 
     display = wineenv.Display()
@@ -72,6 +86,11 @@ def main():
         print("Creating a Wine prefix with a Japanese locale in %s ..." % prefix.root)
         prefix.create()
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+        if options.screenshot:
+            # In a desktop of its own, Wine draws the title bars itself, with no window manager.
+            prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
+            prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default",
+                             "/d", "800x600", "/f"])
         tool = wineenv.Tool(prefix, TOOLS / "mireltest.exe")
 
         print("Running C:\\windows\\mirel.exe once, as after installing it ...")
@@ -91,6 +110,8 @@ def main():
             run = tool.verb(folder, "user")
         else:
             def answer_for(box):
+                if options.screenshot:
+                    take_picture(screen, box["rect"], options.screenshot)
                 answer = options.answer or ask_on_terminal(box)
                 print("  Box: %s  [%s], icon %s -> answered %s"
                       % (" ".join(box_texts(box)), box_title(box), box["icon"], answer))

@@ -141,10 +141,16 @@ class Tool:
     def run(self, command_line, directory, *answers):
         return Run(self.call("run", command_line, directory, *answers))
 
-    def query(self, key):
-        """The default value of HKEY_CLASSES_ROOT\\key as (type, bytes), or None when missing."""
-        answer = self.call("query", key)[0]
+    def query(self, key, value=None):
+        """A value of key (under HKEY_CLASSES_ROOT unless it starts with HKCU\\ or HKLM\\), the
+        default one without a name, as (type, bytes); None when the key is missing."""
+        answer = self.call("query", key, *([value] if value else []))[0]
         return None if answer.get("missing") else (answer["type"], bytes.fromhex(answer["hex"]))
+
+    def text(self, key, value=None):
+        """A string value as text, or None when the key is missing."""
+        found = self.query(key, value)
+        return None if found is None else found[1].rstrip(b"\0").decode(CODE_PAGE)
 
     def system_error(self, code):
         return self.call("syserror", str(code))[0]["text"]

@@ -7,7 +7,9 @@
 //                                       the answer for it from standard input, once it is shown
 //   mireltest run COMMAND_LINE DIR [ANSWER...]  the same for a command line given whole, started
 //                                       in DIR
-//   mireltest query KEY                 the default value of HKEY_CLASSES_ROOT\KEY, as ANSI bytes
+//   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, as ANSI
+//                                       bytes; KEY starts with HKCU\ or HKLM\, else it is under
+//                                       HKEY_CLASSES_ROOT
 //   mireltest hide PATH                 mark PATH hidden
 //   mireltest syserror CODE             the system's own text for an error code
 #ifndef UNICODE
@@ -165,7 +167,11 @@ void Describe(HWND box, const char* kind) {
             texts += (texts.empty() ? "" : ",") + Json(control.text);
         }
     }
-    Write(std::string("{\"") + kind + "\": {\"title\": " + Json(WindowText(box)) + ", \"texts\": [" + texts +
+    RECT rect;
+    ::GetWindowRect(box, &rect);
+    const std::string where = "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+                              std::to_string(rect.right - rect.left) + "," + std::to_string(rect.bottom - rect.top) + "]";
+    Write(std::string("{\"") + kind + "\": {\"rect\": " + where + ", \"title\": " + Json(WindowText(box)) + ", \"texts\": [" + texts +
           "], \"buttons\": [" + buttons + "], \"button_ids\": [" + buttonIds + "], \"icon\": " + Json(IconKind(box)) +
           "}}\n");
 }
@@ -277,16 +283,22 @@ int RunVerb(const std::wstring& folder, const std::vector<std::wstring>& answers
     return RunAndAnswer(command, directory, answers);
 }
 
-int Query(const std::wstring& subKey) {
+int Query(std::wstring subKey, const wchar_t* valueName) {
+    HKEY root = HKEY_CLASSES_ROOT;
+    if (subKey.rfind(L"HKCU\\", 0) == 0) root = HKEY_CURRENT_USER;
+    if (subKey.rfind(L"HKLM\\", 0) == 0) root = HKEY_LOCAL_MACHINE;
+    if (root != HKEY_CLASSES_ROOT) subKey.erase(0, 5);
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         Write("{\"missing\": true}\n");
         return 0;
     }
     BYTE data[4096] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
-    const LONG status = ::RegQueryValueExA(key, nullptr, nullptr, &type, data, &size);
+    std::string name;
+    if (valueName) name.assign(valueName, valueName + ::wcslen(valueName));
+    const LONG status = ::RegQueryValueExA(key, valueName ? name.c_str() : nullptr, nullptr, &type, data, &size);
     ::RegCloseKey(key);
     std::string hex;
     for (DWORD i = 0; i < size; ++i) {
@@ -322,7 +334,7 @@ int wmain() {
     std::vector<std::wstring> rest(argv + 3, argv + count);
     if (command == L"verb") return RunVerb(argv[2], rest);
     if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
-    if (command == L"query") return Query(argv[2]);
+    if (command == L"query") return Query(argv[2], count >= 4 ? argv[3] : nullptr);
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
     Write("{\"error\": \"usage\"}\n");

@@ -1,0 +1,98 @@
+"""The setup program and its uninstaller, silent, in the suite's prefix."""
+import pytest
+
+import wineenv
+from conftest import DIST
+
+VERB_KEY = "Directory\\shell\\Tovesk"
+COMMAND_KEY = VERB_KEY + "\\command"
+USER_VERB_KEY = "HKCU\\Software\\Classes\\" + VERB_KEY
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
+OTHER_VERB_KEY = "Directory\\shell\\SomeoneElses"
+OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
+
+
+def version_define(name):
+    for line in (DIST.parent / "res" / "version.h").read_text(encoding="utf-8").splitlines():
+        if line.startswith("#define " + name + " "):
+            return line.split('"')[1]
+    raise KeyError(name)
+
+
+def install(prefix):
+    done = prefix.run_wine(["C:\\mirel-setup.exe", "/S"], timeout=120)
+    prefix.wait()
+    return done.returncode
+
+
+def uninstall(prefix):
+    # The uninstaller runs on from a copy of itself in the temporary folder: wait for it.
+    done = prefix.run_wine(["C:\\windows\\mirel-uninstall.exe", "/S"], timeout=120)
+    prefix.wait()
+    return done.returncode
+
+
+def leftovers(tool, prefix):
+    """Whatever of ours is still there."""
+    found = [name for name in OUR_FILES if (prefix.windows / name).exists()]
+    for key in (VERB_KEY, COMMAND_KEY, USER_VERB_KEY, "HKLM\\Software\\Classes\\" + VERB_KEY, UNINSTALL_KEY):
+        if tool.query(key) is not None:
+            found.append(key)
+    return found
+
+
+@pytest.fixture
+def setup_program(prefix, tool):
+    """The setup program on C:\\, and the prefix as the other tests expect it afterwards."""
+    import shutil
+    shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
+    yield
+    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+def test_silent_install_puts_files_verb_and_uninstall_entry_in_place(tool, prefix, favorites, place, setup_program):
+    assert install(prefix) == 0
+
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        assert (prefix.windows / name).read_bytes() == (DIST / name).read_bytes()
+    caption = tool.text(VERB_KEY)
+    command = tool.text(COMMAND_KEY)
+    assert caption == "お気に入りに追加 (&A)"
+    assert command == "C:\\windows\\mirel.exe %1"
+    assert tool.text(USER_VERB_KEY) == caption
+    assert tool.text(USER_VERB_KEY + "\\command") == command
+    assert tool.text(UNINSTALL_KEY, "DisplayName") == version_define("MIREL_PRODUCT_NAME")
+    assert tool.text(UNINSTALL_KEY, "DisplayVersion") == version_define("MIREL_VERSION_TEXT")
+    assert tool.text(UNINSTALL_KEY, "Publisher") == version_define("MIREL_COMPANY_NAME")
+    assert tool.text(UNINSTALL_KEY, "DisplayIcon") == "C:\\windows\\mirel.exe,0"
+    assert tool.text(UNINSTALL_KEY, "QuietUninstallString") == '"C:\\windows\\mirel-uninstall.exe" /S'
+
+    run = tool.verb(place("インストール後"), "yes")
+    assert run.exit_code == 0 and len(run.boxes) == 1
+    assert sorted(p.name for p in favorites.iterdir()) == ["インストール後.lnk"]
+
+
+def test_silent_uninstall_removes_ours_and_keeps_links_and_other_verbs(tool, prefix, favorites, place,
+                                                                      setup_program):
+    assert install(prefix) == 0
+    assert tool.verb(place("残すリンク"), "yes").exit_code == 0
+    prefix.run_wine(["reg", "add", "HKCR\\" + OTHER_VERB_KEY, "/ve", "/d", "Other", "/f"])
+    try:
+        assert uninstall(prefix) == 0
+
+        assert leftovers(tool, prefix) == []
+        link = favorites / "残すリンク.lnk"
+        assert link.exists()
+        assert wineenv.lnk_target(link) == "C:\\残すリンク"
+        assert tool.text(OTHER_VERB_KEY) == "Other"
+    finally:
+        prefix.run_wine(["reg", "delete", "HKCR\\" + OTHER_VERB_KEY, "/f"])
+
+
+def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, setup_program):
+    assert install(prefix) == 0
+    assert install(prefix) == 0
+    assert uninstall(prefix) == 0
+
+    assert leftovers(tool, prefix) == []
