@@ -26,7 +26,8 @@ constexpr std::uint32_t kProbeAttributes = platform::kAttributeDirectory;
 bool HasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
 
 // The probe's answer names an entry only when it is a single, real name: "." and ".." are the
-// folder itself or its parent under another name, and a separator would choose a folder.
+// folder itself or its parent under another name, and a separator would choose a folder. (The
+// name must also reach the link service whole, in the code page, or the link gets another name.)
 bool IsEntryName(std::u16string_view name) {
     return !name.empty() && name != u"." && name != u".." &&
            name.find_first_of(u"\\/:") == std::u16string_view::npos;
@@ -44,13 +45,13 @@ ExitCode Main() {
     if (!target.lossless) return kExitNormal;
 
     const std::u16string entryName = platform::ProbePath(argumentText, kProbeAttributes);
-    if (!IsEntryName(entryName)) return kExitNormal;
+    const platform::AnsiText linkName = platform::ToAnsi(entryName);
+    if (!IsEntryName(entryName) || !linkName.lossless) return kExitNormal;
 
     if (platform::ShowMessageBox(kQuestion, kQuestionStyle, std::u16string(kQuestionTitle)) != platform::kIdYes)
         return kExitNormal;
 
-    const std::int32_t written = platform::fCreateShellLink(platform::ToAnsi(kLinkFolder).bytes,
-                                                            platform::ToAnsi(entryName).bytes, target.bytes,
-                                                            platform::ToAnsi(kLinkArguments).bytes);
+    const std::int32_t written = platform::fCreateShellLink(platform::ToAnsi(kLinkFolder).bytes, linkName.bytes,
+                                                            target.bytes, platform::ToAnsi(kLinkArguments).bytes);
     return written != 0 ? kExitNormal : kExitLinkFailed;
 }

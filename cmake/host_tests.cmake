@@ -2,12 +2,6 @@
 find_package(GTest REQUIRED)
 enable_testing()
 
-add_library(fake_platform STATIC tests/fake/fake_platform.cpp)
-target_include_directories(fake_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
-add_library(link_place STATIC linklib/link_place.cpp)
-target_include_directories(link_place PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
 add_executable(unit_tests
     tests/unit/folder_verb_test.cpp
     tests/unit/main_test.cpp

@@ -11,6 +11,15 @@ cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/host -j"$(nproc)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)"
 
+echo "== Host unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/host-sanitized -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
+cmake --build build/host-sanitized -j"$(nproc)"
+ctest --test-dir build/host-sanitized --output-on-failure -j"$(nproc)"
+
+echo "== Fuzzing, briefly"
+scripts/fuzz.sh 10
+
 echo "== Windows build"
 scripts/build.sh
 scripts/check-binaries.sh

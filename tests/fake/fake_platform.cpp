@@ -126,10 +126,13 @@ std::string ToUtf8(const std::u16string& text) {
 
 namespace platform {
 
+// Like Windows, iconv maps some characters to look-alikes (¢ to ￠) without calling them lost;
+// only a round trip that comes back whole is lossless, as in the real layer.
 AnsiText ToAnsi(std::u16string_view text) {
     fake::Converter converter("CP932", "UTF-16LE");
     AnsiText result;
     result.bytes = converter.Convert(fake::Utf16Bytes(text), 2, "?", &result.lossless);
+    result.lossless = result.lossless && FromAnsi(result.bytes) == text;
     return result;
 }
 

@@ -89,11 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ProbeAnswersDotDot", "C:\\foo\\..", "..", {kYes}, 1, {FetchArgument(), Probe("C:\\foo\\..")},
                 kExitNormal},
         RunCase{"ProbeAnswersAPath", "C:\\foo", "C:\\foo", {kYes}, 1, {FetchArgument(), Probe("C:\\foo")}, kExitNormal},
+        RunCase{"ProbeAnswersNameOutsideCodePage", "C:\\foo", "한", {kYes}, 1, {FetchArgument(), Probe("C:\\foo")},
+                kExitNormal},
         // Wildcards and text outside code page 932 end the run before the probe.
         RunCase{"Star", "C:\\Win*", "Windows", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"QuestionMark", "C:\\Window?", "Windows", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"OutsideCodePage", "C:\\한국어", "한국어", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        RunCase{"AccentOutsideCodePage", "C:\\Café", "Café", {kYes}, 1, {FetchArgument()}, kExitNormal}),
+        RunCase{"AccentOutsideCodePage", "C:\\Café", "Café", {kYes}, 1, {FetchArgument()}, kExitNormal},
+        // The code page turns ¢ into ￠: another path, though no character was reported lost.
+        RunCase{"BestFitLookAlike", "C:\\¢", "¢", {kYes}, 1, {FetchArgument()}, kExitNormal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainTest, GoodRunInstallsTheVerbFirst) {

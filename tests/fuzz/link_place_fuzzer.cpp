@@ -1,0 +1,52 @@
+// The link library's path rules on arbitrary text: a resolved folder only ever goes down from a
+// shell folder, a name that passes never names a folder, and copies are told apart.
+//
+// Input: UTF-16LE text; byte 0 (before it) picks a copy number to try.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "linklib/link_place.h"
+
+namespace {
+
+void Check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+bool SameExactly(std::u16string_view a, std::u16string_view b) { return a == b; }
+
+bool HasSeparatorOrColon(std::u16string_view text) {
+    return text.find_first_of(u"\\/:") != std::u16string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const int copy = 1 + data[0] * 389 % linklib::kMaxLinkCopy;
+    std::u16string text((size - 1) / 2, u'\0');
+    std::memcpy(text.data(), data + 1, text.size() * 2);
+
+    if (const auto folder = linklib::ResolveLinkFolder(text)) {
+        Check(text.find(u':') == std::u16string::npos, "a path with a drive or stream was accepted");
+        Check(text.empty() || (text[0] != u'\\' && text[0] != u'/'), "a rooted path was accepted");
+        for (const std::u16string& part : folder->subfolders) {
+            Check(!part.empty() && part != u"." && part != u"..", "a subfolder is empty, . or ..");
+            Check(!HasSeparatorOrColon(part), "a subfolder holds a separator");
+        }
+    }
+
+    if (linklib::IsLinkName(text)) {
+        Check(!HasSeparatorOrColon(text) && text != u"." && text != u"..", "a name that names a folder passed");
+        const std::u16string file = linklib::LinkFileName(text, copy);
+        Check(linklib::CopyNumber(file, text, SameExactly) == copy, "a copy's file name is not read back as that copy");
+    }
+    const int number = linklib::CopyNumber(text, u"Docs", SameExactly);
+    Check(number >= 0 && number <= linklib::kMaxLinkCopy, "a copy number is out of range");
+    return 0;
+}

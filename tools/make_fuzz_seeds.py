@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora (tests/fuzz/corpus/), in the targets' input layouts."""
+import struct
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1] / "tests" / "fuzz" / "corpus"
+
+YES, NO = 6, 7
+ECHO = 1 << 5  # the probe answers the argument's last component
+
+ARGUMENTS = {
+    "folder": "C:\\My Documents\\写真 2026",
+    "long": "C:\\" + "長い名前" * 70,
+    "double-byte-5c": "C:\\ソフト\\表計算",
+    "empty": "",
+    "lone-quote": '"',
+    "quoted": '"C:\\a b"',
+    "trailing-spaces": "C:\\folder   ",
+    "trailing-dots": "C:\\folder...",
+    "device-con": "CON",
+    "device-in-path": "C:\\x\\NUL",
+    "device-com": "COM1",
+    "unc": "\\\\server\\share\\資料",
+    "unc-device": "\\\\.\\C:\\",
+    "wildcard": "C:\\写*",
+    "question-mark": "C:\\写?",
+    "hangul": "C:\\한국어",
+    "dot-dot": "C:\\foo\\..",
+    "slashes": "C:/foo/bar",
+}
+
+
+def main_input(flags, answer, argument, probe="", count=0):
+    probe_units = probe.encode("utf-16-le")
+    return (struct.pack("<BHBB", flags, count, answer, len(probe_units) // 2) + probe_units
+            + argument.encode("utf-16-le"))
+
+
+def write(target, name, data):
+    folder = ROOT / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def main():
+    for name, argument in ARGUMENTS.items():
+        write("main", name + "-yes", main_input(ECHO, YES, argument))
+        write("main", name + "-no", main_input(ECHO, NO, argument))
+    write("main", "probe-dot", main_input(0, YES, "C:\\foo\\.", probe="."))
+    write("main", "probe-with-separator", main_input(0, YES, "C:\\foo", probe="a\\b"))
+    write("main", "refused-verb-key", main_input(1 << 0, YES, ARGUMENTS["folder"]))
+    write("main", "failed-command-write", main_input(1 << 3 | ECHO, YES, ARGUMENTS["folder"]))
+    write("main", "directory-too-long", main_input(1 << 4 | ECHO, YES, ARGUMENTS["folder"], count=300))
+    write("main", "directory-count-zero", main_input(1 << 4 | ECHO, YES, ARGUMENTS["folder"], count=0))
+    write("main", "link-fails", main_input(1 << 6 | ECHO, YES, ARGUMENTS["folder"]))
+    write("main", "double-byte-windows", main_input(1 << 7 | ECHO, YES, ARGUMENTS["double-byte-5c"]))
+
+    folders = ["../../Favorites", "..\\..\\Favorites", "../../Favorites/仕事", "../../..", "C:\\Links",
+               "\\\\server\\share", "", "..", "./././..//..\\Favorites\\.", "../../Favorites/a:b"]
+    for index, folder in enumerate(folders):
+        write("link_place", "folder-%d" % index, bytes([index]) + folder.encode("utf-16-le"))
+    for index, name in enumerate(["Docs", "Docs (2).lnk", "ソフト", ".", "..", "a\\b", "CON", "x" * 300, "Docs (99999).lnk"]):
+        write("link_place", "name-%d" % index, bytes([index * 7]) + name.encode("utf-16-le"))
+
+
+if __name__ == "__main__":
+    main()
