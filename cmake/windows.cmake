@@ -16,13 +16,19 @@ add_executable(mirel WIN32
     platform/win32/message_box.cpp
     platform/win32/probe.cpp
     platform/win32/registry.cpp
+    platform/win32/runtime.cpp
     platform/win32/shell_link.cpp
     platform/win32/text.cpp
     platform/win32/windows_directory.cpp
     res/mirel.rc)
 target_link_libraries(mirel PRIVATE mirel_logic)
 target_compile_options(mirel PRIVATE -Wall -Wextra -Werror -Wcast-function-type)
-target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -s)
+target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--gc-sections -s)
+# Nothing is trapped and one thread runs, so neither exceptions nor guarded statics are needed;
+# without them the program is a fraction of the size.
+set(MIREL_LEAN_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+target_compile_options(mirel PRIVATE ${MIREL_LEAN_OPTIONS})
+target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
 set_target_properties(mirel PROPERTIES OUTPUT_NAME mirel)
 
 # The link library, our own, exporting fCreateShellLink undecorated for stdcall callers.
@@ -33,7 +39,8 @@ add_library(Vb5stkit SHARED
 target_include_directories(Vb5stkit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(Vb5stkit PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(Vb5stkit PRIVATE ole32 shell32 uuid)
-target_link_options(Vb5stkit PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -s)
+target_compile_options(Vb5stkit PRIVATE -ffunction-sections -fdata-sections)
+target_link_options(Vb5stkit PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)
 set_target_properties(Vb5stkit PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
 
 # The end-to-end tests' stand-in for Explorer.
@@ -47,3 +54,14 @@ add_library(planted SHARED tests/wine/planted/planted.cpp)
 target_link_options(planted PRIVATE -static -static-libgcc -Wl,--kill-at)
 set_target_properties(planted PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+
+# The benchmark's yardsticks: the same job done by the least program that can do it.
+add_executable(floor WIN32 bench/floor.cpp)
+add_executable(floor_question WIN32 bench/floor.cpp)
+target_compile_definitions(floor_question PRIVATE FLOOR_WITH_QUESTION)
+add_executable(nothing WIN32 bench/nothing.cpp)
+foreach(target floor floor_question nothing)
+    target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP932)
+    target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -s)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endforeach()

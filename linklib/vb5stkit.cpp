@@ -200,11 +200,17 @@ bool WriteLink(const linklib::LinkFolder& folder, const std::u16string& name, co
 
 // Writes "<name>.lnk" (or its next free copy) in the folder that folder resolves to, pointing
 // at target with arguments. Returns nonzero when the link was written, 0 when it was not.
+// A caller in another language never sees an exception: running out of memory is a link not
+// written.
 extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target,
                                                               LPCSTR arguments) {
     if (!folder || !name || !target || !arguments || target[0] == '\0') return 0;
-    const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(FromAnsi(folder));
-    const std::u16string linkName = FromAnsi(name);
-    if (!linkFolder || !linklib::IsLinkName(linkName)) return 0;
-    return WriteLink(*linkFolder, linkName, target, arguments) ? 1 : 0;
+    try {
+        const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(FromAnsi(folder));
+        const std::u16string linkName = FromAnsi(name);
+        if (!linkFolder || !linklib::IsLinkName(linkName)) return 0;
+        return WriteLink(*linkFolder, linkName, target, arguments) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }

@@ -115,7 +115,7 @@ class Tool:
 
     def call(self, *args, timeout=120):
         done = self.prefix.run_wine([str(self.prefix.windows_path(self.path))] + list(args), timeout=timeout)
-        lines = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines() if line.startswith("{")]
+        lines = [json.loads(line) for line in done.stdout.decode("utf-8", "replace").splitlines() if line.startswith("{")]
         return lines
 
     def verb(self, folder, *answers):

@@ -74,6 +74,15 @@ HMODULE Library(const char* library, LibraryHome home) {
     return module;
 }
 
+std::string Decimal(DWORD value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+        value /= 10;
+    } while (value);
+    return digits;
+}
+
 std::u16string SystemMessage(DWORD error) {
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(
@@ -82,11 +91,13 @@ std::u16string SystemMessage(DWORD error) {
     std::string message = length > 0 && text ? std::string(text, length) : std::string();
     if (text) ::LocalFree(text);
     while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
-    if (message.empty()) message = "Error " + std::to_string(error);
+    if (message.empty()) return FromAnsi("Error " + Decimal(error));
     return FromAnsi(message);
 }
 
-[[noreturn]] void EndRun(DWORD error) {
+}  // namespace
+
+void EndRun(DWORD error) {
     // The box itself is bound late too; if that is what failed, end without it.
     static bool ending = false;
     if (!ending) {
@@ -95,8 +106,6 @@ std::u16string SystemMessage(DWORD error) {
     }
     ::ExitProcess(kExitBindingFailed);
 }
-
-}  // namespace
 
 FARPROC BindFunction(const char* library, LibraryHome home, const char* function) {
     HMODULE module = Library(library, home);

@@ -15,6 +15,10 @@ enum class LibraryHome {
 // ends here: the user is told why, and the process exits with code 3.
 FARPROC BindFunction(const char* library, LibraryHome home, const char* function);
 
+// Ends the run for an error beneath the program's own routines: one box with the system's own
+// text for the error, then exit code 3.
+[[noreturn]] void EndRun(DWORD error);
+
 // BindFunction, typed. Goes through a plain function pointer so the cast stays well-formed.
 template <typename Function>
 Function Bind(const char* library, LibraryHome home, const char* function) {

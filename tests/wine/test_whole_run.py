@@ -1,5 +1,6 @@
 """The built program under Wine, driven as Explorer drives it: real registry, real boxes, real links."""
 import shutil
+import subprocess
 
 import pytest
 
@@ -232,3 +233,22 @@ def test_a_planted_library_does_not_stand_in_for_a_missing_one(tool, prefix, fav
     assert_binding_failed(run, tool)
     assert not mark.exists()
     assert links(favorites) == []
+
+
+def modules_loaded_by(prefix, *args):
+    """The modules that the program's own process loads, as Wine's loader reports them."""
+    env = dict(prefix.env, WINEDEBUG="+loaddll")
+    done = subprocess.run(["wine", "C:\\windows\\mirel.exe", *args], env=env, capture_output=True, timeout=120,
+                          cwd=prefix.drive_c)
+    lines = done.stderr.decode("utf-8", "replace").splitlines()
+    ours = next(line.split(":", 1)[0] for line in lines if "mirel.exe" in line and "Loaded" in line)
+    return {line.rsplit("\\", 1)[-1].split('"')[0].lower() for line in lines
+            if line.startswith(ours + ":") and "Loaded" in line}
+
+
+@pytest.mark.parametrize("args", [pytest.param((), id="install-run"), pytest.param(("C:\\どこにもない",), id="no-entry")])
+def test_a_run_that_shows_no_box_never_loads_the_window_system(prefix, args):
+    loaded = modules_loaded_by(prefix, *args)
+
+    assert "advapi32.dll" in loaded
+    assert "user32.dll" not in loaded and "vb5stkit.dll" not in loaded

@@ -10,6 +10,8 @@
 //   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, as ANSI
 //                                       bytes; KEY starts with HKCU\ or HKLM\, else it is under
 //                                       HKEY_CLASSES_ROOT
+//   mireltest time COMMAND_LINE DIR [box]  milliseconds from start to exit, or to the first box
+//                                       (which is then answered No)
 //   mireltest hide PATH                 mark PATH hidden
 //   mireltest syserror CODE             the system's own text for an error code
 #ifndef UNICODE
@@ -254,6 +256,52 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
     return 0;
 }
 
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+int Time(std::wstring commandLine, const std::wstring& directory, bool untilBox) {
+    // What a console program being timed prints must not mix with our own output.
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    PROCESS_INFORMATION process = {};
+    LARGE_INTEGER start, end;
+    ::QueryPerformanceCounter(&start);
+    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    ::CloseHandle(nul);
+    if (!started) {
+        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
+        return 1;
+    }
+    HWND box = nullptr;
+    if (untilBox) {
+        while (!(box = VisibleBox(process.dwProcessId)) && ::WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {}
+    } else if (::WaitForSingleObject(process.hProcess, kExitTimeoutMs) == WAIT_TIMEOUT) {
+        if (HWND stray = VisibleBox(process.dwProcessId)) Describe(stray, "unexpected_box");
+        ::TerminateProcess(process.hProcess, 99);
+    }
+    ::QueryPerformanceCounter(&end);
+    if (box) Press(box, IDNO);
+    ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.3f", Milliseconds(start, end));
+    Write(std::string("{\"ms\": ") + figure + ", \"box\": " + (box ? "true" : "false") + ", \"exit\": " +
+          std::to_string(exitCode) + "}\n");
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
 std::wstring VerbCommand() {
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Directory\\shell\\Tovesk\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -334,6 +382,7 @@ int wmain() {
     std::vector<std::wstring> rest(argv + 3, argv + count);
     if (command == L"verb") return RunVerb(argv[2], rest);
     if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
+    if (command == L"time" && count >= 4) return Time(argv[2], argv[3], count >= 5 && std::wstring(argv[4]) == L"box");
     if (command == L"query") return Query(argv[2], count >= 4 ? argv[3] : nullptr);
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
