@@ -9,8 +9,11 @@
 
 #include "linklib/link_place.h"
 #include "platform/text.h"
+#include "platform/win32/find_handle.h"
 
 namespace {
+
+using platform::win32::FindHandle;
 
 using platform::FromAnsi;
 using platform::ToAnsi;
@@ -66,23 +69,6 @@ public:
 
 private:
     LPITEMIDLIST list_ = nullptr;
-};
-
-// Owns one search handle.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    ~FindHandle() {
-        if (valid()) ::FindClose(handle_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
 };
 
 int ShellFolderId(linklib::ShellFolder folder) {

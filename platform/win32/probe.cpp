@@ -2,27 +2,13 @@
 
 #include "platform/probe.h"
 #include "platform/text.h"
+#include "platform/win32/find_handle.h"
 
 namespace platform {
 
 namespace {
 
-// Owns one search handle.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    ~FindHandle() {
-        if (valid()) ::FindClose(handle_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using platform::win32::FindHandle;
 
 // Ordinary files always match; directories, hidden and system entries only when asked for.
 bool Matches(DWORD entryAttributes, std::uint32_t wanted) {
