@@ -26,8 +26,7 @@ constexpr std::uint32_t kProbeAttributes = platform::kAttributeDirectory;
 bool HasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
 
 // The probe's answer names an entry only when it is a single, real name: "." and ".." are the
-// folder itself or its parent under another name, and a separator would choose a folder. (The
-// name must also reach the link service whole, in the code page, or the link gets another name.)
+// folder itself or its parent under another name, and a separator would choose a folder.
 bool IsEntryName(std::u16string_view name) {
     return !name.empty() && name != u"." && name != u".." &&
            name.find_first_of(u"\\/:") == std::u16string_view::npos;
@@ -45,6 +44,7 @@ ExitCode Main() {
     if (!target.lossless) return kExitNormal;
 
     const std::u16string entryName = platform::ProbePath(argumentText, kProbeAttributes);
+    // The name, too, must reach the link service whole, or the link is named after something else.
     const platform::AnsiText linkName = platform::ToAnsi(entryName);
     if (!IsEntryName(entryName) || !linkName.lossless) return kExitNormal;
 

@@ -9,6 +9,7 @@ namespace platform {
 
 constexpr std::uint32_t kMbOk = 0;
 constexpr std::uint32_t kMbYesNo = 4;
+constexpr std::uint32_t kMbIconError = 16;
 constexpr std::uint32_t kMbIconQuestion = 32;
 constexpr std::int32_t kIdYes = 6;
 

@@ -11,8 +11,6 @@ namespace platform::win32 {
 
 namespace {
 
-constexpr UINT kMbIconError = MB_ICONERROR;
-
 std::string SystemDirectory() {
     char buffer[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemDirectoryA(buffer, sizeof buffer);
