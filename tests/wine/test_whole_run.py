@@ -92,6 +92,7 @@ def test_a_file_gets_a_link_named_after_the_file(tool, favorites, place):
     run = tool.verb(file, "yes")
 
     assert_asked_once(run)
+    assert run.exit_code == 0
     assert links(favorites) == ["メモ 1.txt.lnk"]
     assert wineenv.lnk_target(favorites / "メモ 1.txt.lnk") == file
 
@@ -127,7 +128,7 @@ def test_two_yes_runs_leave_one_link(tool, favorites, place):
 
     assert_asked_once(first)
     assert_asked_once(second)
-    assert second.exit_code == 0
+    assert first.exit_code == second.exit_code == 0
     assert links(favorites) == ["二度目.lnk"]
 
 
