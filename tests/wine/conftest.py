@@ -1,23 +1,23 @@
 """One throwaway Wine prefix for the whole suite, with the built program in its Windows directory."""
-import os
 import shutil
 import sys
 from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
 import wineenv  # noqa: E402
 
-DIST = Path(os.environ.get("MIREL_DIST", Path(__file__).resolve().parents[2] / "dist"))
-TOOLS = Path(os.environ.get("MIREL_TEST_TOOLS", Path(__file__).resolve().parents[2] / "build" / "win"))
+DIST = ROOT / "dist"
+TOOLS = ROOT / "build" / "win"
 
 
 @pytest.fixture(scope="session")
 def prefix():
+    # A display of our own, so that no box of the tests ever lands on a person's screen.
     display = wineenv.Display()
-    name = os.environ.get("DISPLAY") if os.environ.get("MIREL_USE_DISPLAY") else display.start()
-    wine = wineenv.Prefix(display=name)
+    wine = wineenv.Prefix(display=display.start())
     try:
         wine.create()
         wine.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")

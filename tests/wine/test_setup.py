@@ -1,8 +1,10 @@
 """The setup program and its uninstaller, silent, in the suite's prefix."""
+import shutil
+
 import pytest
 
 import wineenv
-from conftest import DIST
+from conftest import DIST, ROOT
 
 VERB_KEY = "Directory\\shell\\Tovesk"
 COMMAND_KEY = VERB_KEY + "\\command"
@@ -13,7 +15,7 @@ OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
 
 
 def version_define(name):
-    for line in (DIST.parent / "res" / "version.h").read_text(encoding="utf-8").splitlines():
+    for line in (ROOT / "res" / "version.h").read_text(encoding="utf-8").splitlines():
         if line.startswith("#define " + name + " "):
             return line.split('"')[1]
     raise KeyError(name)
@@ -44,7 +46,6 @@ def leftovers(tool, prefix):
 @pytest.fixture
 def setup_program(prefix, tool):
     """The setup program on C:\\, and the prefix as the other tests expect it afterwards."""
-    import shutil
     shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
     yield
     prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
