@@ -121,8 +121,10 @@ bool SameFileName(std::u16string_view a, std::u16string_view b) {
                             static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-bool NewShellLink(ComRef<IShellLinkA>& link) {
-    return SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out()));
+// A new shell link object and its file interface, through which it loads and saves.
+bool NewShellLink(ComRef<IShellLinkA>& link, ComRef<IPersistFile>& file) {
+    return SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out())) &&
+           SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.out()));
 }
 
 // The target as a link records it: the shell may rewrite a path as it stores it.
@@ -135,7 +137,7 @@ std::string RecordedTarget(IShellLinkA* link) {
 std::string TargetOfLinkFile(const std::u16string& file) {
     ComRef<IShellLinkA> link;
     ComRef<IPersistFile> persist;
-    if (!NewShellLink(link) || FAILED(link->QueryInterface(IID_IPersistFile, persist.out()))) return std::string();
+    if (!NewShellLink(link, persist)) return std::string();
     if (FAILED(persist->Load(reinterpret_cast<const wchar_t*>(file.c_str()), STGM_READ))) return std::string();
     return RecordedTarget(link.get());
 }
@@ -174,7 +176,7 @@ bool WriteLink(const linklib::LinkFolder& folder, const std::u16string& name, co
 
     ComRef<IShellLinkA> link;
     ComRef<IPersistFile> persist;
-    if (!NewShellLink(link) || FAILED(link->QueryInterface(IID_IPersistFile, persist.out()))) return false;
+    if (!NewShellLink(link, persist)) return false;
     if (FAILED(link->SetPath(target)) || FAILED(link->SetArguments(arguments))) return false;
 
     const std::optional<std::u16string> file = ChooseLinkFile(*directory, name, RecordedTarget(link.get()));

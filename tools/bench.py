@@ -17,9 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import wineenv  # noqa: E402
 
-ROOT = Path(__file__).resolve().parents[1]
-DIST = ROOT / "dist"
-BUILD = ROOT / "build" / "win"
+from wineenv import DIST, WINDOWS_BUILD as BUILD  # noqa: E402
 
 MIREL = "C:\\windows\\mirel.exe"
 FLOOR = "C:\\windows\\floor.exe"

@@ -20,27 +20,18 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import wineenv  # noqa: E402
 
-ROOT = Path(__file__).resolve().parents[1]
-DIST = ROOT / "dist"
-TOOLS = ROOT / "build" / "win"
+from wineenv import DIST, ROOT, WINDOWS_BUILD  # noqa: E402
+
 VERB_KEY = "Directory\\shell\\Tovesk"
 
 
 def ask_on_terminal(box):
-    print("  The program asks: %s  [%s]" % (" ".join(box_texts(box)), box_title(box)))
+    print("  The program asks: %s  [%s]" % (" ".join(box["texts"]), box["title"]))
     if not sys.stdin.isatty():
         print("  (no terminal to answer from: answering はい / Yes)")
         return "yes"
     reply = input("  はい / Yes (y) or いいえ / No (n)? [y] ").strip().lower()
     return "no" if reply.startswith("n") else "yes"
-
-
-def box_texts(box):
-    return box.get("texts", [])
-
-
-def box_title(box):
-    return box.get("title", "")
 
 
 def take_picture(screen, rect, path):
@@ -56,9 +47,8 @@ def take_picture(screen, rect, path):
 def show_registry(tool):
     print("Registry (HKEY_CLASSES_ROOT):")
     for key in (VERB_KEY, VERB_KEY + "\\command"):
-        value = tool.query(key)
-        shown = "(missing)" if value is None else value[1].rstrip(b"\0").decode(wineenv.CODE_PAGE)
-        print("  %-34s = %s" % (key, shown))
+        value = tool.text(key)
+        print("  %-34s = %s" % (key, "(missing)" if value is None else value))
 
 
 def show_favorites(prefix):
@@ -91,7 +81,7 @@ def main():
             prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
             prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default",
                              "/d", "800x600", "/f"])
-        tool = wineenv.Tool(prefix, TOOLS / "mireltest.exe")
+        tool = wineenv.Tool(prefix, WINDOWS_BUILD / "mireltest.exe")
 
         print("Running C:\\windows\\mirel.exe once, as after installing it ...")
         first = tool.run("C:\\windows\\mirel.exe", "C:\\")
@@ -114,7 +104,7 @@ def main():
                     take_picture(screen, box["rect"], options.screenshot)
                 answer = options.answer or ask_on_terminal(box)
                 print("  Box: %s  [%s], icon %s -> answered %s"
-                      % (" ".join(box_texts(box)), box_title(box), box["icon"], answer))
+                      % (" ".join(box["texts"]), box["title"], box["icon"], answer))
                 return answer
 
             run = tool.verb_asking(folder, answer_for)

@@ -15,6 +15,10 @@ from pathlib import Path
 LOCALE = "ja_JP.UTF-8"
 CODE_PAGE = "cp932"
 
+ROOT = Path(__file__).resolve().parents[1]
+DIST = ROOT / "dist"                  # what the build ships
+WINDOWS_BUILD = ROOT / "build" / "win"  # the tests' and the benchmark's own Windows programs
+
 
 class Display:
     """Xvfb on a free display number when there is no display to use."""

@@ -5,12 +5,9 @@ from pathlib import Path
 
 import pytest
 
-ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
 import wineenv  # noqa: E402
-
-DIST = ROOT / "dist"
-TOOLS = ROOT / "build" / "win"
+from wineenv import DIST, WINDOWS_BUILD as TOOLS  # noqa: E402
 
 
 @pytest.fixture(scope="session")

@@ -4,7 +4,7 @@ import shutil
 import pytest
 
 import wineenv
-from conftest import DIST, ROOT
+from wineenv import DIST, ROOT
 
 VERB_KEY = "Directory\\shell\\Tovesk"
 COMMAND_KEY = VERB_KEY + "\\command"
