@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_name.h"
 #include "platform/argument_text.h"
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/shell_link.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 #include "verb/folder_verb.h"
 
@@ -16,20 +18,19 @@ constexpr char16_t kQuestion[] = u"「エクスプローラお気に入り」に
 constexpr char16_t kQuestionTitle[] = u"エクスプローラお気に入りの追加";
 constexpr std::uint32_t kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion;
 
+constexpr char16_t kLinkFailed[] = u"お気に入りにショートカットを作成できませんでした。";
+
 constexpr char16_t kLinkFolder[] = u"../../Favorites";
 constexpr char16_t kLinkArguments[] = u"";
 
 // Directories match as well as ordinary files; hidden and system entries do not.
 constexpr std::uint32_t kProbeAttributes = platform::kAttributeDirectory;
 
-// A wildcard would let the probe report some other entry than the one the text names.
-bool HasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
-
-// The probe's answer names an entry only when it is a single, real name: "." and ".." are the
-// folder itself or its parent under another name, and a separator would choose a folder.
-bool IsEntryName(std::u16string_view name) {
-    return !name.empty() && name != u"." && name != u".." &&
-           name.find_first_of(u"\\/:") == std::u16string_view::npos;
+// The user answered Yes and nothing was written: say so, and why, in the system's own words.
+void ShowLinkFailure(std::uint32_t error) {
+    std::u16string text = kLinkFailed;
+    if (error != 0) text += u"\r\n\r\n" + platform::SystemErrorText(error);
+    platform::ShowMessageBox(text, platform::kMbOk | platform::kMbIconError, std::nullopt);
 }
 
 }  // namespace
@@ -38,20 +39,31 @@ ExitCode Main() {
     if (InstallFolderVerb() != true) return kExitVerbNotInstalled;
 
     const std::u16string argumentText = platform::GetArgumentText();
-    if (HasWildcard(argumentText)) return kExitNormal;
+    // A pattern would let the probe report some other entry than the one the text names.
+    if (names::HasSearchWildcard(argumentText)) return kExitNormal;
     // The link service takes narrow text: a path it cannot hold would become another path.
     const platform::AnsiText target = platform::ToAnsi(argumentText);
     if (!target.lossless) return kExitNormal;
 
+    // The probe's answer names an entry only when it is one plain name that reaches the link
+    // service whole: "." and ".." are a folder under another name, a separator would choose a
+    // folder, a device name is no entry at all, and a name the code page cannot hold would
+    // name the link after something else.
     const std::u16string entryName = platform::ProbePath(argumentText, kProbeAttributes);
-    // The name, too, must reach the link service whole, or the link is named after something else.
     const platform::AnsiText linkName = platform::ToAnsi(entryName);
-    if (!IsEntryName(entryName) || !linkName.lossless) return kExitNormal;
+    if (!names::IsPlainFileName(entryName) || !linkName.lossless) return kExitNormal;
 
     if (platform::ShowMessageBox(kQuestion, kQuestionStyle, std::u16string(kQuestionTitle)) != platform::kIdYes)
         return kExitNormal;
 
-    const std::int32_t written = platform::fCreateShellLink(platform::ToAnsi(kLinkFolder).bytes, linkName.bytes,
-                                                            target.bytes, platform::ToAnsi(kLinkArguments).bytes);
-    return written != 0 ? kExitNormal : kExitLinkFailed;
+    const platform::AnsiText folder = platform::ToAnsi(kLinkFolder);
+    const platform::AnsiText arguments = platform::ToAnsi(kLinkArguments);
+    std::uint32_t error = 0;
+    const std::int32_t written =
+        folder.lossless && arguments.lossless
+            ? platform::fCreateShellLink(folder.bytes, linkName.bytes, target.bytes, arguments.bytes, &error)
+            : 0;
+    if (written != 0) return kExitNormal;
+    ShowLinkFailure(error);
+    return kExitLinkFailed;
 }

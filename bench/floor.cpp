@@ -1,8 +1,13 @@
 // The floor for the install run: the same two registry writes through the same three functions,
 // with the same command line, and nothing else. With FLOOR_WITH_QUESTION it then shows the same
-// question. Built with code page 932 as its execution character set, so the texts are the
-// program's own bytes.
+// question; with FLOOR_WITH_LINK it also writes, on Yes, the same link to the folder named on its
+// command line into Favorites, through the same shell link interfaces. Built with code page 932
+// as its execution character set, so the texts are the program's own bytes.
 #include <windows.h>
+#ifdef FLOOR_WITH_LINK
+#include <objbase.h>
+#include <shlobj.h>
+#endif
 
 #include <cstring>
 
@@ -15,6 +20,41 @@ void Write(const char* subKey, const char* data) {
     ::RegCloseKey(key);
 }
 
+#ifdef FLOOR_WITH_LINK
+// The folder is the command line after the program's own name; the link is <Favorites>\<name>.lnk.
+void WriteLink(const char* commandLine) {
+    const char* target = std::strchr(commandLine, ' ');
+    if (!target) return;
+    ++target;
+    const char* name = std::strrchr(target, '\\');
+    name = name ? name + 1 : target;
+    char favorites[MAX_PATH] = {};
+    if (!::SHGetSpecialFolderPathA(nullptr, favorites, CSIDL_FAVORITES, TRUE)) return;
+    char file[MAX_PATH * 2] = {};
+    std::strcpy(file, favorites);
+    std::strcat(file, "\\");
+    std::strcat(file, name);
+    std::strcat(file, ".lnk");
+    wchar_t wideFile[MAX_PATH * 2] = {};
+    ::MultiByteToWideChar(CP_ACP, 0, file, -1, wideFile, MAX_PATH * 2);
+
+    ::CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* persist = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                     reinterpret_cast<void**>(&link)))) {
+        link->SetPath(target);
+        link->SetArguments("");
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+            persist->Save(wideFile, TRUE);
+            persist->Release();
+        }
+        link->Release();
+    }
+    ::CoUninitialize();
+}
+#endif
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -23,8 +63,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const UINT count = ::GetWindowsDirectoryA(command, 256);
     std::strcpy(command + count, "\\mirel.exe %1");
     Write("Directory\\shell\\Tovesk\\command", command);
-#ifdef FLOOR_WITH_QUESTION
-    ::MessageBoxA(nullptr, "「エクスプローラお気に入り」に登録しますか？", "エクスプローラお気に入りの追加", MB_YESNO | MB_ICONQUESTION);
+#if defined(FLOOR_WITH_QUESTION) || defined(FLOOR_WITH_LINK)
+    const int answer = ::MessageBoxA(nullptr, "「エクスプローラお気に入り」に登録しますか？", "エクスプローラお気に入りの追加",
+                                     MB_YESNO | MB_ICONQUESTION);
+#endif
+#ifdef FLOOR_WITH_LINK
+    if (answer == IDYES) WriteLink(::GetCommandLineA());
 #endif
     return 0;
 }

@@ -12,13 +12,14 @@ set(MIREL_WINDOWS_LINK_OPTIONS
 add_executable(mirel WIN32
     app/winmain.cpp
     platform/win32/argument_text.cpp
+    platform/win32/code_page.cpp
     platform/win32/late_binding.cpp
     platform/win32/message_box.cpp
     platform/win32/probe.cpp
     platform/win32/registry.cpp
     platform/win32/runtime.cpp
     platform/win32/shell_link.cpp
-    platform/win32/text.cpp
+    platform/win32/system_error.cpp
     platform/win32/windows_directory.cpp
     res/mirel.rc)
 target_link_libraries(mirel PRIVATE mirel_logic)
@@ -31,15 +32,18 @@ target_compile_options(mirel PRIVATE ${MIREL_LEAN_OPTIONS})
 target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
 set_target_properties(mirel PROPERTIES OUTPUT_NAME mirel)
 
-# The link library, our own, exporting fCreateShellLink undecorated for stdcall callers.
+# The link library, our own, exporting fCreateShellLink undecorated for stdcall callers. It
+# allocates nothing and throws nothing, so it needs none of the C++ library's machinery.
 add_library(Vb5stkit SHARED
     linklib/vb5stkit.cpp
+    linklib/file_system.cpp
     linklib/link_place.cpp
-    platform/win32/text.cpp)
+    common/file_name.cpp
+    platform/bounded_text.cpp
+    platform/win32/code_page.cpp)
 target_include_directories(Vb5stkit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(Vb5stkit PRIVATE -Wall -Wextra -Werror)
+target_compile_options(Vb5stkit PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
 target_link_libraries(Vb5stkit PRIVATE ole32 shell32 uuid)
-target_compile_options(Vb5stkit PRIVATE -ffunction-sections -fdata-sections)
 target_link_options(Vb5stkit PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)
 set_target_properties(Vb5stkit PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
 
@@ -59,8 +63,11 @@ set_target_properties(planted PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit
 add_executable(floor WIN32 bench/floor.cpp)
 add_executable(floor_question WIN32 bench/floor.cpp)
 target_compile_definitions(floor_question PRIVATE FLOOR_WITH_QUESTION)
+add_executable(floor_link WIN32 bench/floor.cpp)
+target_compile_definitions(floor_link PRIVATE FLOOR_WITH_LINK)
+target_link_libraries(floor_link PRIVATE ole32 shell32 uuid)
 add_executable(nothing WIN32 bench/nothing.cpp)
-foreach(target floor floor_question nothing)
+foreach(target floor floor_question floor_link nothing)
     target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP932)
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -s)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,5 +1,7 @@
 ; The setup program: puts mirel.exe and Vb5stkit.dll into the Windows directory, runs the
-; program once so that it writes its own folder verb, and registers an uninstaller.
+; program once so that it writes its own folder verb, and registers an uninstaller. The verb
+; it writes is the machine's, under HKLM\Software\Classes; every account uses it as it is.
+; A setup that cannot finish says so and takes back what it put in place.
 ; makensis -DDIST=<folder with the built files> -DOUTFILE=<setup.exe> mirel.nsi
 Unicode true
 SetCompressor /SOLID lzma
@@ -42,25 +44,29 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
 
 Section "Mirel"
     SetOutPath "$INSTDIR"
+    ; A file that cannot be written fails the setup; it is never skipped.
+    AllowSkipFiles off
+    ClearErrors
     File "${DIST}\mirel.exe"
     File "${DIST}\Vb5stkit.dll"
+    StrCpy $1 "ファイルを Windows ディレクトリにコピーできませんでした。"
+    IfErrors 0 +2
+        Call SetupFailed
 
-    ; The program writes its verb itself, exactly as a first run by hand would.
+    ; The program writes its verb itself, exactly as a first run by hand would. A program that
+    ; could not be started leaves the error flag set and no exit code at all.
     DetailPrint "フォルダーの右クリックメニューを登録しています..."
+    StrCpy $0 ""
+    ClearErrors
     ExecWait '"$INSTDIR\mirel.exe"' $0
-    IntCmp $0 0 verb_written
-        MessageBox MB_OK|MB_ICONSTOP "右クリックメニューを登録できませんでした (終了コード $0)。" /SD IDOK
-        SetErrorLevel 2
-        Abort "右クリックメニューを登録できませんでした。"
+    StrCpy $1 "mirel.exe を起動できませんでした。"
+    IfErrors verb_failed
+    StrCmp $0 "" verb_failed
+    StrCpy $1 "右クリックメニューを登録できませんでした (終了コード $0)。"
+    IntCmp $0 0 verb_written verb_failed verb_failed
+    verb_failed:
+        Call SetupFailed
     verb_written:
-
-    ; Explorer runs the verb without administrator rights, and Windows sends its writes through
-    ; HKEY_CLASSES_ROOT to the user's own classes once the key exists there: copy the values the
-    ; program wrote, so that later runs can write them again.
-    ReadRegStr $1 HKCR "${VERB_KEY}" ""
-    ReadRegStr $2 HKCR "${VERB_KEY}\command" ""
-    WriteRegStr HKCU "${USER_CLASSES}\${VERB_KEY}" "" "$1"
-    WriteRegStr HKCU "${USER_CLASSES}\${VERB_KEY}\command" "" "$2"
 
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
@@ -73,7 +79,20 @@ Section "Mirel"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; Tells why ($1), takes back the two files and whatever of the verb the program wrote, and
+; ends with exit code 2.
+Function SetupFailed
+    MessageBox MB_OK|MB_ICONSTOP "$1$\r$\nセットアップを中止し、コピーしたファイルを削除しました。" /SD IDOK
+    Delete "$INSTDIR\mirel.exe"
+    Delete "$INSTDIR\Vb5stkit.dll"
+    DeleteRegKey HKLM "${USER_CLASSES}\${VERB_KEY}"
+    SetErrorLevel 2
+    Abort "$1"
+FunctionEnd
+
 ; Removes our two files and our verb, and nothing else: the links in Favorites are the user's.
+; An earlier setup also copied the verb into the installing user's own classes: that copy goes
+; too, for the user who uninstalls.
 Section "Uninstall"
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"

@@ -1,70 +1,75 @@
 #include "linklib/link_place.h"
 
+#include <charconv>
+
+#include "common/file_name.h"
+#include "common/slice.h"
+
 namespace linklib {
 
 namespace {
 
 constexpr std::u16string_view kLinkExtension = u".lnk";
+constexpr std::size_t kMaxComponents = kMaxFolderDepth + 2;
 
 struct KnownFolder {
-    std::vector<std::u16string_view> path;  // from the profile's root
+    std::array<std::u16string_view, 2> path;  // from the profile's root
+    std::size_t length;
     ShellFolder folder;
 };
 
 // Longest paths first, so the deepest known folder wins.
-const KnownFolder kKnownFolders[] = {
-    {{u"Start Menu", u"Programs"}, ShellFolder::kPrograms},
-    {{u"Start Menu"}, ShellFolder::kStartMenu},
-    {{u"Favorites"}, ShellFolder::kFavorites},
+constexpr KnownFolder kKnownFolders[] = {
+    {{u"Start Menu", u"Programs"}, 2, ShellFolder::kPrograms},
+    {{u"Start Menu"}, 1, ShellFolder::kStartMenu},
+    {{u"Favorites"}, 1, ShellFolder::kFavorites},
 };
 
-const std::vector<std::u16string_view> kBaseFolder = {u"Start Menu", u"Programs"};
+constexpr std::u16string_view kBaseFolder[] = {u"Start Menu", u"Programs"};
+
+struct Components {
+    std::array<std::u16string_view, kMaxComponents> parts;
+    std::size_t count = 0;
+};
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameAscii(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 bool IsAbsolute(std::u16string_view folder) {
     return (!folder.empty() && IsSeparator(folder[0])) || folder.find(u':') != std::u16string_view::npos;
 }
 
 // Splits on either separator and applies "." and ".." to the components gathered so far;
-// false when ".." would climb above the profile's root.
-bool Walk(std::u16string_view folder, std::vector<std::u16string>& components) {
+// false when ".." would climb above the profile's root, a component is no plain name, or the
+// path goes deeper than a link folder may.
+bool Walk(std::u16string_view folder, Components& components) {
     std::size_t start = 0;
     while (start <= folder.size()) {
         std::size_t end = start;
         while (end < folder.size() && !IsSeparator(folder[end])) ++end;
-        const std::u16string_view part = folder.substr(start, end - start);
+        const std::u16string_view part = Slice(folder, start, end - start);
         if (part == u"..") {
-            if (components.empty()) return false;
-            components.pop_back();
+            if (components.count == 0) return false;
+            --components.count;
         } else if (!part.empty() && part != u".") {
-            components.emplace_back(part);
+            if (!names::IsPlainFileName(part) || components.count == kMaxComponents) return false;
+            components.parts[components.count++] = part;
         }
         start = end + 1;
     }
     return true;
 }
 
-bool StartsWith(const std::vector<std::u16string>& components, const std::vector<std::u16string_view>& prefix) {
-    if (components.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (!SameAscii(components[i], prefix[i])) return false;
+bool StartsWith(const Components& components, const KnownFolder& known) {
+    if (components.count < known.length) return false;
+    for (std::size_t i = 0; i < known.length; ++i)
+        if (!names::SameIgnoringAsciiCase(components.parts[i], known.path[i])) return false;
     return true;
 }
 
 // "(n)" with n a number from 2 up, written without leading zeros.
 int ParseCopySuffix(std::u16string_view suffix) {
     if (suffix.size() < 3 || suffix.front() != u'(' || suffix.back() != u')') return 0;
-    const std::u16string_view digits = suffix.substr(1, suffix.size() - 2);
+    const std::u16string_view digits = Slice(suffix, 1, suffix.size() - 2);
     if (digits.empty() || digits.size() > 5 || digits[0] == u'0') return 0;
     int number = 0;
     for (char16_t c : digits) {
@@ -78,39 +83,40 @@ int ParseCopySuffix(std::u16string_view suffix) {
 
 std::optional<LinkFolder> ResolveLinkFolder(std::u16string_view folder) {
     if (IsAbsolute(folder)) return std::nullopt;
-    std::vector<std::u16string> components(kBaseFolder.begin(), kBaseFolder.end());
+    Components components;
+    for (std::u16string_view part : kBaseFolder) components.parts[components.count++] = part;
     if (!Walk(folder, components)) return std::nullopt;
     for (const KnownFolder& known : kKnownFolders) {
-        if (!StartsWith(components, known.path)) continue;
-        return LinkFolder{known.folder, std::vector<std::u16string>(components.begin() + static_cast<std::ptrdiff_t>(known.path.size()),
-                                                                    components.end())};
+        if (!StartsWith(components, known)) continue;
+        if (components.count - known.length > kMaxFolderDepth) return std::nullopt;
+        LinkFolder resolved{known.folder, {}, 0};
+        for (std::size_t i = known.length; i < components.count; ++i) resolved.subfolders[resolved.depth++] = components.parts[i];
+        return resolved;
     }
     return std::nullopt;
 }
 
-bool IsLinkName(std::u16string_view name) {
-    return !name.empty() && name != u"." && name != u".." && name.find_first_of(u"\\/:") == std::u16string_view::npos;
+bool IsLinkName(std::u16string_view name) { return names::IsPlainFileName(name); }
+
+std::u16string_view CopySuffix(int copy, char16_t (&buffer)[16]) {
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, copy).ptr;
+    std::size_t at = 0;
+    buffer[at++] = u'(';
+    for (const char* digit = digits; digit != end; ++digit) buffer[at++] = static_cast<char16_t>(*digit);
+    buffer[at++] = u')';
+    return std::u16string_view(buffer, at);
 }
 
-std::u16string LinkFileName(std::u16string_view name, int copy) {
-    std::u16string file(name);
-    if (copy > 1) {
-        file += u" (";
-        for (char c : std::to_string(copy)) file += static_cast<char16_t>(c);
-        file += u")";
-    }
-    return file += kLinkExtension;
-}
-
-int CopyNumber(std::u16string_view fileName, std::u16string_view name, SameName sameName) {
-    if (fileName.size() < kLinkExtension.size() ||
-        !SameAscii(fileName.substr(fileName.size() - kLinkExtension.size()), kLinkExtension))
+int CopyNumber(std::u16string_view fileName, std::size_t nameLength) {
+    if (fileName.size() < nameLength + kLinkExtension.size() ||
+        !names::SameIgnoringAsciiCase(Slice(fileName, fileName.size() - kLinkExtension.size()), kLinkExtension))
         return 0;
-    const std::u16string_view stem = fileName.substr(0, fileName.size() - kLinkExtension.size());
-    if (sameName(stem, name)) return 1;
-    const std::size_t open = stem.rfind(u" (");
-    if (open == std::u16string_view::npos || !sameName(stem.substr(0, open), name)) return 0;
-    return ParseCopySuffix(stem.substr(open + 1));
+    const std::u16string_view stem = Slice(fileName, 0, fileName.size() - kLinkExtension.size());
+    const std::u16string_view rest = Slice(stem, nameLength);
+    if (rest.empty()) return 1;
+    if (rest.front() != u' ') return 0;
+    return ParseCopySuffix(Slice(rest, 1));
 }
 
 }  // namespace linklib

@@ -1,22 +1,23 @@
 // The link library: fCreateShellLink writes a shell link into one of the user's shell folders.
+// It allocates nothing of its own and throws nothing: every text lives in a bounded buffer, and
+// every failure is a value that ends as the thread's last error.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <optional>
-#include <string>
-#include <vector>
 
+#include "linklib/file_system.h"
 #include "linklib/link_place.h"
 #include "platform/text.h"
-#include "platform/win32/find_handle.h"
+#include "platform/win32/handle.h"
 
 namespace {
 
-using platform::win32::FindHandle;
-
-using platform::FromAnsi;
-using platform::ToAnsi;
+using linklib::BoundedText;
+using linklib::Path;
+using linklib::WidePath;
+using platform::win32::FileHandle;
 
 // Owns one COM interface pointer.
 template <typename Interface>
@@ -49,6 +50,7 @@ public:
 
     // A caller that already runs COM in another mode still lets the shell link work.
     bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+    HRESULT result() const { return result_; }
 
 private:
     HRESULT result_;
@@ -71,6 +73,24 @@ private:
     LPITEMIDLIST list_ = nullptr;
 };
 
+// A Win32 error code for a failed COM call, so that the system can say why.
+DWORD ErrorOf(HRESULT result) {
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32) return HRESULT_CODE(result);
+    return result == E_OUTOFMEMORY ? ERROR_NOT_ENOUGH_MEMORY : static_cast<DWORD>(result);
+}
+
+DWORD LastErrorOr(DWORD fallback) {
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : fallback;
+}
+
+// A function that not every Windows has, looked up where it is needed.
+template <typename Function>
+Function Optional(const char* library, const char* name) {
+    HMODULE module = ::GetModuleHandleA(library);
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name))) : nullptr;
+}
+
 int ShellFolderId(linklib::ShellFolder folder) {
     switch (folder) {
         case linklib::ShellFolder::kFavorites: return CSIDL_FAVORITES;
@@ -80,125 +100,198 @@ int ShellFolderId(linklib::ShellFolder folder) {
     return CSIDL_PROGRAMS;
 }
 
-std::optional<std::u16string> PathOfShellFolder(int id) {
+// The shell's wide path where it has one (Windows 95 has only the narrow form), so that a
+// profile folder whose name the code page cannot hold is still found.
+bool PathOfShellFolder(int id, Path& path) {
     ItemList list;
-    if (FAILED(::SHGetSpecialFolderLocation(nullptr, id, list.out()))) return std::nullopt;
-    char path[MAX_PATH] = {};
-    if (!::SHGetPathFromIDListA(list.get(), path) || path[0] == '\0') return std::nullopt;
-    return FromAnsi(path);
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, id, list.out()))) return false;
+    using WidePathOfList = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
+    static const auto widePathOf = Optional<WidePathOfList>("shell32.dll", "SHGetPathFromIDListW");
+    path.Truncate(0);
+    wchar_t wide[MAX_PATH] = {};
+    if (widePathOf && widePathOf(list.get(), wide) && wide[0]) return path.Append(reinterpret_cast<const char16_t*>(wide));
+    char narrow[MAX_PATH] = {};
+    if (!::SHGetPathFromIDListA(list.get(), narrow) || narrow[0] == '\0') return false;
+    if (platform::FromAnsiInto(narrow, path.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0) return false;
+    path.TakeLength();
+    return true;
 }
 
 // Newer shells report a missing folder only when asked to create it; older ones know no such
 // request, but report the folder whether it exists or not.
-std::optional<std::u16string> ShellFolderPath(linklib::ShellFolder folder) {
+bool ShellFolderPath(linklib::ShellFolder folder, Path& path) {
     const int id = ShellFolderId(folder);
-    if (std::optional<std::u16string> path = PathOfShellFolder(id)) return path;
-    return PathOfShellFolder(id | CSIDL_FLAG_CREATE);
+    return PathOfShellFolder(id, path) || PathOfShellFolder(id | CSIDL_FLAG_CREATE, path);
 }
 
-bool EnsureDirectory(const std::u16string& path) {
-    const std::string narrow = ToAnsi(path).bytes;
-    if (::CreateDirectoryA(narrow.c_str(), nullptr)) return true;
-    const DWORD attributes = ::GetFileAttributesA(narrow.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+DWORD EnsureDirectory(const Path& path) {
+    if (linklib::MakeDirectory(path)) return ERROR_SUCCESS;
+    const DWORD error = LastErrorOr(ERROR_PATH_NOT_FOUND);
+    const DWORD attributes = linklib::FileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_SUCCESS : error;
 }
 
 // The folder's path, with every folder on the way created when missing.
-std::optional<std::u16string> PrepareFolder(const linklib::LinkFolder& folder) {
-    std::optional<std::u16string> path = ShellFolderPath(folder.root);
-    if (!path || !EnsureDirectory(*path)) return std::nullopt;
-    for (const std::u16string& subfolder : folder.subfolders) {
-        *path += u'\\';
-        *path += subfolder;
-        if (!EnsureDirectory(*path)) return std::nullopt;
+DWORD PrepareFolder(const linklib::LinkFolder& folder, Path& path) {
+    if (!ShellFolderPath(folder.root, path)) return ERROR_PATH_NOT_FOUND;
+    if (const DWORD error = EnsureDirectory(path)) return error;
+    for (std::size_t i = 0; i < folder.depth; ++i) {
+        if (!path.Append(u"\\") || !path.Append(folder.subfolders[i])) return ERROR_FILENAME_EXCED_RANGE;
+        if (const DWORD error = EnsureDirectory(path)) return error;
     }
-    return path;
-}
-
-bool SameFileName(std::u16string_view a, std::u16string_view b) {
-    return ::CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, reinterpret_cast<const wchar_t*>(a.data()),
-                            static_cast<int>(a.size()), reinterpret_cast<const wchar_t*>(b.data()),
-                            static_cast<int>(b.size())) == CSTR_EQUAL;
+    return ERROR_SUCCESS;
 }
 
 // A new shell link object and its file interface, through which it loads and saves.
-bool NewShellLink(ComRef<IShellLinkA>& link, ComRef<IPersistFile>& file) {
-    return SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out())) &&
-           SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.out()));
+HRESULT NewShellLink(ComRef<IShellLinkA>& link, ComRef<IPersistFile>& file) {
+    const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out());
+    return FAILED(created) ? created : link->QueryInterface(IID_IPersistFile, file.out());
 }
 
-// The target as a link records it: the shell may rewrite a path as it stores it.
-std::string RecordedTarget(IShellLinkA* link) {
-    char path[MAX_PATH] = {};
-    if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::string();
-    return path;
+// The target as a link records it, or an empty text.
+void RecordedTarget(IShellLinkA* link, char (&path)[MAX_PATH]) {
+    path[0] = '\0';
+    if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) path[0] = '\0';
 }
 
-std::string TargetOfLinkFile(const std::u16string& file) {
+bool SameText(const char* a, const char* b) { return ::lstrcmpiA(a, b) == 0; }
+
+// Whether a link's recorded target is the target asked for: the same text, or the same path
+// once both are made full and, where the system can, long (the shell may store a path in
+// another form). A path cut short or garbled is none of these.
+bool SameTarget(const char* recorded, const char* target) {
+    if (recorded[0] == '\0') return false;
+    if (SameText(recorded, target)) return true;
+    char fullRecorded[MAX_PATH], fullTarget[MAX_PATH];
+    const DWORD a = ::GetFullPathNameA(recorded, MAX_PATH, fullRecorded, nullptr);
+    const DWORD b = ::GetFullPathNameA(target, MAX_PATH, fullTarget, nullptr);
+    if (a == 0 || a >= MAX_PATH || b == 0 || b >= MAX_PATH) return false;
+    if (SameText(fullRecorded, fullTarget)) return true;
+    using LongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+    static const auto longPathName = Optional<LongPathName>("kernel32.dll", "GetLongPathNameA");
+    if (!longPathName) return false;
+    char longRecorded[MAX_PATH], longTarget[MAX_PATH];
+    const DWORD c = longPathName(fullRecorded, longRecorded, MAX_PATH);
+    const DWORD d = longPathName(fullTarget, longTarget, MAX_PATH);
+    return c > 0 && c < MAX_PATH && d > 0 && d < MAX_PATH && SameText(longRecorded, longTarget);
+}
+
+bool FileHoldsTarget(const Path& file, const char* target) {
     ComRef<IShellLinkA> link;
     ComRef<IPersistFile> persist;
-    if (!NewShellLink(link, persist)) return std::string();
-    if (FAILED(persist->Load(reinterpret_cast<const wchar_t*>(file.c_str()), STGM_READ))) return std::string();
-    return RecordedTarget(link.get());
+    const WidePath wide(file);
+    if (FAILED(NewShellLink(link, persist)) || FAILED(persist->Load(wide.get(), STGM_READ))) return false;
+    char recorded[MAX_PATH];
+    RecordedTarget(link.get(), recorded);
+    return SameTarget(recorded, target);
 }
 
-// The file that the link goes to: an existing copy that points at the same target, which it
-// replaces, or else the first copy number that no file uses. A link of the name that points
-// elsewhere is the user's earlier favourite and is left alone.
-std::optional<std::u16string> ChooseLinkFile(const std::u16string& directory, const std::u16string& name,
-                                             const std::string& target) {
-    const std::u16string prefix = directory + u'\\';
-    std::vector<bool> taken(linklib::kMaxLinkCopy + 1, false);
-    const std::string pattern = ToAnsi(prefix + name + u"*.lnk").bytes;
-    WIN32_FIND_DATAA entry = {};
-    const FindHandle search(::FindFirstFileA(pattern.c_str(), &entry));
-    if (search.valid()) {
-        do {
-            const std::u16string fileName = FromAnsi(entry.cFileName);
-            const int copy = linklib::CopyNumber(fileName, name, SameFileName);
-            if (copy == 0) continue;
-            const std::string existing = TargetOfLinkFile(prefix + fileName);
-            if (!existing.empty() && ::lstrcmpiA(existing.c_str(), target.c_str()) == 0) return prefix + fileName;
-            taken[copy] = true;
-        } while (::FindNextFileA(search.get(), &entry));
+struct LinkFile {
+    bool claimed = false;  // a new, empty file of ours; else an existing link to the same target
+};
+
+// An existing copy of the link name that points at the same target: the file system finds
+// every file whose name begins with the link name, and each candidate is opened by the name
+// that its copy number gives, so the file system also decides which names are the same.
+DWORD FindSameTarget(const Path& directory, std::u16string_view name, const char* target, Path& file, bool* found) {
+    *found = false;
+    Path pattern(directory.view());
+    if (!pattern.Append(u"\\") || !pattern.Append(name) || !pattern.Append(u"*.lnk")) return ERROR_FILENAME_EXCED_RANGE;
+    linklib::DirectorySearch search(pattern);
+    BoundedText<MAX_PATH + 1> entry;
+    while (search.Next(entry)) {
+        const int copy = linklib::CopyNumber(entry.view(), name.size());
+        if (copy == 0) continue;
+        file.Truncate(directory.size() + 1);
+        if (!linklib::AppendLinkFileName(file, name, copy)) continue;
+        if (FileHoldsTarget(file, target)) {
+            *found = true;
+            return ERROR_SUCCESS;
+        }
     }
-    for (int copy = 1; copy <= linklib::kMaxLinkCopy; ++copy)
-        if (!taken[copy]) return prefix + linklib::LinkFileName(name, copy);
-    return std::nullopt;
+    return search.error();
 }
 
-bool WriteLink(const linklib::LinkFolder& folder, const std::u16string& name, const char* target,
-               const char* arguments) {
+// The file that the link goes to. A copy that already points at the same target is replaced;
+// otherwise the first copy number whose file this call can create as new is claimed, so that
+// no other run, at the same moment or before, loses a link to it. A file of the name that points
+// elsewhere is the user's earlier favourite and is never written over.
+DWORD ChooseLinkFile(const Path& directory, std::u16string_view name, const char* target, Path& file, LinkFile* chosen) {
+    file.Truncate(0);
+    if (!file.Append(directory.view()) || !file.Append(u"\\")) return ERROR_FILENAME_EXCED_RANGE;
+    bool found = false;
+    if (const DWORD error = FindSameTarget(directory, name, target, file, &found)) return error;
+    if (found) return ERROR_SUCCESS;
+    for (int copy = 1; copy <= linklib::kMaxLinkCopy; ++copy) {
+        file.Truncate(directory.size() + 1);
+        if (!linklib::AppendLinkFileName(file, name, copy)) return ERROR_FILENAME_EXCED_RANGE;
+        const FileHandle created(linklib::CreateNewFile(file));
+        if (created.valid()) {
+            chosen->claimed = true;
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = LastErrorOr(ERROR_CANNOT_MAKE);
+        const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                           (error == ERROR_ACCESS_DENIED && linklib::FileAttributes(file) != INVALID_FILE_ATTRIBUTES);
+        if (!taken) return error;
+        if (FileHoldsTarget(file, target)) return ERROR_SUCCESS;  // another run's link to it, just made
+    }
+    return ERROR_CANNOT_MAKE;
+}
+
+// The link as asked, saved to its file and read back: a link that does not record the whole
+// target is no link to it, and a claimed file that did not become one is taken away again.
+DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, const char* target, const char* arguments) {
+    if (::lstrlenA(target) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     const ComSession com;
-    if (!com.usable()) return false;
-    const std::optional<std::u16string> directory = PrepareFolder(folder);
-    if (!directory) return false;
+    if (!com.usable()) return ErrorOf(com.result());
+    Path directory;
+    if (const DWORD error = PrepareFolder(folder, directory)) return error;
 
     ComRef<IShellLinkA> link;
     ComRef<IPersistFile> persist;
-    if (!NewShellLink(link, persist)) return false;
-    if (FAILED(link->SetPath(target)) || FAILED(link->SetArguments(arguments))) return false;
+    if (const HRESULT made = NewShellLink(link, persist); FAILED(made)) return ErrorOf(made);
+    if (const HRESULT set = link->SetPath(target); FAILED(set)) return ErrorOf(set);
+    if (const HRESULT set = link->SetArguments(arguments); FAILED(set)) return ErrorOf(set);
+    char recorded[MAX_PATH];
+    RecordedTarget(link.get(), recorded);
+    if (!SameTarget(recorded, target)) return ERROR_FILENAME_EXCED_RANGE;
 
-    const std::optional<std::u16string> file = ChooseLinkFile(*directory, name, RecordedTarget(link.get()));
-    if (!file) return false;
-    return SUCCEEDED(persist->Save(reinterpret_cast<const wchar_t*>(file->c_str()), TRUE));
+    Path file;
+    LinkFile chosen;
+    if (const DWORD error = ChooseLinkFile(directory, name, target, file, &chosen)) return error;
+    const WidePath wide(file);
+    DWORD error = ERROR_SUCCESS;
+    if (const HRESULT saved = persist->Save(wide.get(), TRUE); FAILED(saved))
+        error = ErrorOf(saved);
+    else if (!FileHoldsTarget(file, target))
+        error = ERROR_FILENAME_EXCED_RANGE;
+    if (error != ERROR_SUCCESS && chosen.claimed) linklib::RemoveFile(file);
+    return error;
+}
+
+DWORD CreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target, LPCSTR arguments) {
+    if (!folder || !name || !target || !arguments || target[0] == '\0') return ERROR_INVALID_PARAMETER;
+    Path folderText, nameText;
+    if (platform::FromAnsiInto(folder, folderText.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0 ||
+        platform::FromAnsiInto(name, nameText.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0)
+        return ERROR_FILENAME_EXCED_RANGE;
+    folderText.TakeLength();
+    nameText.TakeLength();
+    const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(folderText.view());
+    if (!linkFolder) return ERROR_BAD_PATHNAME;
+    if (!linklib::IsLinkName(nameText.view())) return ERROR_INVALID_NAME;
+    return WriteLink(*linkFolder, nameText.view(), target, arguments);
 }
 
 }  // namespace
 
 // Writes "<name>.lnk" (or its next free copy) in the folder that folder resolves to, pointing
-// at target with arguments. Returns nonzero when the link was written, 0 when it was not.
-// A caller in another language never sees an exception: running out of memory is a link not
-// written.
+// at target with arguments. Returns nonzero when the link was written, 0 when it was not, with
+// the reason as the thread's last error.
 extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target,
                                                               LPCSTR arguments) {
-    if (!folder || !name || !target || !arguments || target[0] == '\0') return 0;
-    try {
-        const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(FromAnsi(folder));
-        const std::u16string linkName = FromAnsi(name);
-        if (!linkFolder || !linklib::IsLinkName(linkName)) return 0;
-        return WriteLink(*linkFolder, linkName, target, arguments) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    const DWORD error = CreateShellLink(folder, name, target, arguments);
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows program, its link library and the setup program into dist/, and the tests'
-# own Windows programs into build/win.
+# Builds the Windows program, its link library, the setup program and the Windows Installer
+# package into dist/, and the tests' own Windows programs into build/win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +10,5 @@ cmake --build build/win -j"$(nproc)"
 mkdir -p dist
 cp build/win/mirel.exe build/win/Vb5stkit.dll dist/
 (cd installer && makensis -V2 -DDIST=../dist -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
+/usr/bin/python3 tools/build_msi.py >/dev/null
 echo "Built: $(ls dist | tr "\n" " ")"

@@ -21,16 +21,70 @@ headers() {
 
 imports() { grep 'DLL Name:' <<<"$1" | awk '{print tolower($3)}' | sort | tr '\n' ' '; }
 
+# The functions a file imports by name, one a line.
+functions() {
+    sed -n '/The Import Tables/,/^The Export Tables\|^PE File Base Relocations\|^The Function Table/p' <<<"$1" |
+        awk 'NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print $3}' | sort -u
+}
+
+# Windows 95 implements only these wide functions; every other one there is a stub that fails
+# with ERROR_CALL_NOT_IMPLEMENTED.
+WINDOWS_95_WIDE="GetCommandLineW lstrlenW MessageBoxW MessageBoxExW TextOutW ExtTextOutW GetTextExtentPointW
+GetTextExtentPoint32W GetCharWidthW FindResourceW FindResourceExW EnumResourceTypesW EnumResourceNamesW
+EnumResourceLanguagesW"
+
+# Wide functions that are called only where their failure falls back to the narrow form, each
+# with that form: the wide one sees every name and long paths on NT, the narrow one serves 95.
+declare -A FALLBACK=(
+    [FindFirstFileW]=FindFirstFileA [FindNextFileW]=FindNextFileA [FormatMessageW]=FormatMessageA
+    [CreateFileW]=CreateFileA [CreateDirectoryW]=CreateDirectoryA [DeleteFileW]=DeleteFileA
+    [GetFileAttributesW]=GetFileAttributesA
+)
+
+# Every wide import is one that Windows 95 has, or one whose narrow fallback is imported too.
+check_wide_imports() {
+    local file=$1 list=$2 function
+    for function in $(functions "$list" | grep -E '^[A-Za-z0-9_]+W$'); do
+        grep -qw "$function" <<<"$WINDOWS_95_WIDE" && continue
+        [ -n "${FALLBACK[$function]:-}" ] || fail "$file imports $function, which Windows 95 lacks and nothing stands in for"
+        functions "$list" | grep -qx "${FALLBACK[$function]}" || fail "$file imports $function without its fallback ${FALLBACK[$function]}"
+    done
+}
+
+# The manifest that Windows Vista and later read: no elevation, the systems it knows, DPI
+# awareness and themed controls.
+check_manifest() {
+    local manifest
+    manifest=$(wrestool -x --raw -t 24 -n 1 "$1") || fail "$1 has no manifest"
+    grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not run as invoker"
+    local os
+    for os in e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+              4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+              8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+        grep -q "supportedOS Id=\"{$os}\"" <<<"$manifest" || fail "the manifest lacks supportedOS $os"
+    done
+    grep -q '<dpiAware[^>]*>true</dpiAware>' <<<"$manifest" || fail "the manifest is not DPI aware"
+    grep -q '<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>' <<<"$manifest" || fail "the manifest lacks PerMonitorV2"
+    grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" ||
+        fail "the manifest does not ask for Common Controls 6"
+    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parseString(sys.stdin.buffer.read())' <<<"$manifest" ||
+        fail "the manifest is not well-formed XML"
+}
+
 exe=$(headers dist/mirel.exe)
 grep -q 'Subsystem[[:space:]]*00000002' <<<"$exe" || fail "mirel.exe is not a GUI program"
 # Everything else is bound at first use; the C runtime is msvcrt, which Windows itself has.
 [ "$(imports "$exe")" = "kernel32.dll msvcrt.dll " ] || fail "mirel.exe imports: $(imports "$exe")"
+
+check_wide_imports mirel.exe "$exe"
+check_manifest dist/mirel.exe
 
 dll=$(headers dist/Vb5stkit.dll)
 grep -Eq '\[ *[0-9]+\] fCreateShellLink$' <<<"$dll" || fail "Vb5stkit.dll does not export fCreateShellLink"
 for library in $(imports "$dll"); do
     case $library in kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll) ;; *) fail "Vb5stkit.dll imports $library" ;; esac
 done
+check_wide_imports Vb5stkit.dll "$dll"
 
 icons=$(icotool -l res/mirel.ico)
 expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2
@@ -38,4 +92,27 @@ expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2
 --icon --index=3 --width=16 --height=16 --bit-depth=4 --palette-size=16'
 [ "$icons" = "$expected" ] || fail "the icon holds: $icons"
 
-echo "Binaries: PE32 i386, Windows 4.0; mirel.exe imports $(imports "$exe"); icon of three images"
+# The Windows Installer package: per machine, Japanese (language 1041, code page 932 for its
+# tables), the product as res/version.h names it, both files, the verb's two values, its icon,
+# and the rule that a newer package replaces it and an older one is refused with a message.
+define() { sed -n "s/^#define $1 \"\(.*\)\"\$/\1/p" res/version.h; }
+msi=dist/mirel.msi
+table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+summary=$(msiinfo suminfo "$msi")
+grep -qx 'Template: Intel;1041' <<<"$summary" || fail "mirel.msi's summary is not for Intel;1041: $(grep Template <<<"$summary")"
+properties=$(table Property)
+for property in ALLUSERS$'\t'1 ProductLanguage$'\t'1041 ARPPRODUCTICON$'\t'mirel.ico \
+                "ProductName"$'\t'"$(define MIREL_PRODUCT_NAME)" "Manufacturer"$'\t'"$(define MIREL_COMPANY_NAME)"; do
+    grep -qxF "$property" <<<"$properties" || fail "mirel.msi lacks the property ${property/$'\t'/=}"
+done
+[ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "mirel.msi's tables are not in code page 932"
+files=$(table File | cut -f1 | tail -n +4 | sort | tr '\n' ' ')
+[ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "mirel.msi holds the files: $files"
+registry=$(table Registry | tail -n +4 | cut -f2-5)
+expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)
+2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk\\command"$'\t\t'"[WindowsFolder]mirel.exe %1"
+[ "$(sort <<<"$registry")" = "$(sort <<<"$expected_registry")" ] || fail "mirel.msi writes the registry values: $registry"
+table Upgrade | grep -q 'WIX_UPGRADE_DETECTED' || fail "mirel.msi has no upgrade rule"
+table LaunchCondition | grep -q 'NOT WIX_DOWNGRADE_DETECTED'$'\t''より新しいバージョン' || fail "mirel.msi does not refuse a downgrade in words"
+
+echo "Binaries: PE32 i386, Windows 4.0; mirel.exe imports $(imports "$exe"); wide imports that Windows 95 has or with a narrow fallback; manifest; icon of three images; mirel.msi per machine, 1041/932, verb, upgrade rules"

@@ -3,7 +3,8 @@
 
 Not a test: it passes or fails nothing. Each figure is the median of paired runs, taken in
 alternating order, timed inside Wine by mireltest.exe from process start to exit (or to the
-question box being shown). Runs with a display, as users run the program (Xvfb where there is
+question box being shown, or, answered Yes at once, to the exit after the link is written).
+Runs with a display, as users run the program (Xvfb where there is
 none). Usage: bench.py [--pairs N]
 """
 import argparse
@@ -22,6 +23,7 @@ from wineenv import DIST, WINDOWS_BUILD as BUILD  # noqa: E402
 MIREL = "C:\\windows\\mirel.exe"
 FLOOR = "C:\\windows\\floor.exe"
 FLOOR_QUESTION = "C:\\windows\\floor_question.exe"
+FLOOR_LINK = "C:\\windows\\floor_link.exe"
 NOTHING = "C:\\windows\\nothing.exe"
 REG_ADDS = [
     'reg add "HKCR\\Directory\\shell\\Tovesk" /ve /d "お気に入りに追加 (&A)" /f',
@@ -34,9 +36,10 @@ class Bench:
         self.tool = tool
         self.folder = folder
 
-    def time(self, command, until_box=False):
-        answer = self.tool.call("time", command, "C:\\", *(["box"] if until_box else []))[0]
-        if "error" in answer or (until_box and not answer["box"]):
+    def time(self, command, until_box=False, answer_yes=False):
+        mode = ["yes"] if answer_yes else ["box"] if until_box else []
+        answer = self.tool.call("time", command, "C:\\", *mode)[0]
+        if "error" in answer or ((until_box or answer_yes) and not answer["box"]) or answer["exit"] != 0:
             raise RuntimeError("%s: %r" % (command, answer))
         return answer["ms"]
 
@@ -77,7 +80,8 @@ def main():
     try:
         prefix.create()
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll", BUILD / "bench" / "floor.exe",
-                       BUILD / "bench" / "floor_question.exe", BUILD / "bench" / "nothing.exe")
+                       BUILD / "bench" / "floor_question.exe", BUILD / "bench" / "floor_link.exe",
+                       BUILD / "bench" / "nothing.exe")
         # One server for the whole bench, as on a desktop where it is always there. Its helper
         # processes (services, the desktop) outlive every run: start them with no output to hold.
         subprocess.run(["wineserver", "-p"], env=prefix.env, check=True)
@@ -92,11 +96,17 @@ def main():
             bench.time(command)
         bench.time(question, until_box=True)
         bench.time(FLOOR_QUESTION, until_box=True)
+        # The Yes path: both replace the link that their first run leaves.
+        floor_link = FLOOR_LINK + " " + bench.folder
+        bench.time(question, answer_yes=True)
+        bench.time(floor_link, answer_yes=True)
 
         pairs = options.pairs
         install = bench.paired(lambda: bench.time(MIREL), lambda: bench.time(FLOOR), pairs)
         scale = bench.paired(lambda: bench.time(MIREL), lambda: bench.time(NOTHING), pairs)
         box = bench.paired(lambda: bench.time(question, True), lambda: bench.time(FLOOR_QUESTION, True), pairs)
+        link = bench.paired(lambda: bench.time(question, answer_yes=True), lambda: bench.time(floor_link, answer_yes=True),
+                            pairs)
         by_hand = bench.paired(lambda: bench.time(MIREL), lambda: sum(bench.time(c) for c in REG_ADDS), pairs)
         memory = {name: peak_memory_kib(prefix, command) for name, command in
                   (("mirel.exe", MIREL), ("floor.exe", FLOOR), ("nothing.exe", NOTHING))}
@@ -111,10 +121,12 @@ def main():
     print("  install run, for scale       mirel %7.1f ms   do-nothing %7.1f ms       mirel/nothing %.3f" % scale)
     print("  start to question box        mirel %7.1f ms   floor+box %7.1f ms        mirel/floor   %.3f  (aim <= 1.05)"
           % box)
+    print("  Yes to link written and exit mirel %7.1f ms   floor+link %7.1f ms       mirel/floor   %.3f  (aim <= 1.05)"
+          % link)
     print("  two `reg add` runs by hand   mirel %7.1f ms   reg add x2 %7.1f ms       mirel/reg     %.3f  (aim < 0.5)"
           % by_hand)
     print("  peak memory (max RSS)        " + "   ".join("%s %d KiB" % item for item in memory.items()))
-    sizes = [(name, (DIST / name).stat().st_size) for name in ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe")]
+    sizes = [(name, (DIST / name).stat().st_size) for name in ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi")]
     print("  sizes                        " + "   ".join("%s %d bytes" % item for item in sizes))
     return 0
 

@@ -27,13 +27,16 @@ ARGUMENTS = {
     "hangul": "C:\\한국어",
     "dot-dot": "C:\\foo\\..",
     "slashes": "C:/foo/bar",
+    "dos-wildcards": "C:\\wo>k<\"",
+    "device-with-extension": "C:\\x\\nul.txt",
+    "device-superscript": "C:\\x\\COM\u00b9",
 }
 
 
-def main_input(flags, answer, argument, probe="", count=0):
+def main_input(flags, answer, argument, probe="", count=0, flags2=0):
     probe_units = probe.encode("utf-16-le")
     return (struct.pack("<BHBB", flags, count, answer, len(probe_units) // 2) + probe_units
-            + argument.encode("utf-16-le"))
+            + bytes([flags2]) + argument.encode("utf-16-le"))
 
 
 def write(target, name, data):
@@ -54,12 +57,18 @@ def main():
     write("main", "directory-count-zero", main_input(1 << 4 | ECHO, YES, ARGUMENTS["folder"], count=0))
     write("main", "link-fails", main_input(1 << 6 | ECHO, YES, ARGUMENTS["folder"]))
     write("main", "double-byte-windows", main_input(1 << 7 | ECHO, YES, ARGUMENTS["double-byte-5c"]))
+    write("main", "utf8-code-page", main_input(ECHO, YES, ARGUMENTS["folder"], flags2=1))
+    write("main", "conversions-fail", main_input(ECHO, YES, ARGUMENTS["folder"], flags2=2))
+    write("main", "refused-but-in-place", main_input(1 << 0 | 1 << 2 | ECHO, YES, ARGUMENTS["folder"], flags2=4 | 8))
+    write("main", "refused-write-read-refused", main_input(1 << 3 | ECHO, YES, ARGUMENTS["folder"], flags2=8 | 16))
+    write("main", "link-fails-with-reason", main_input(1 << 6 | ECHO, YES, ARGUMENTS["folder"], flags2=5 << 5))
 
     folders = ["../../Favorites", "..\\..\\Favorites", "../../Favorites/仕事", "../../..", "C:\\Links",
                "\\\\server\\share", "", "..", "./././..//..\\Favorites\\.", "../../Favorites/a:b"]
     for index, folder in enumerate(folders):
         write("link_place", "folder-%d" % index, bytes([index]) + folder.encode("utf-16-le"))
-    for index, name in enumerate(["Docs", "Docs (2).lnk", "ソフト", ".", "..", "a\\b", "CON", "x" * 300, "Docs (99999).lnk"]):
+    for index, name in enumerate(["Docs", "Docs (2).lnk", "ソフト", ".", "..", "a\\b", "CON", "x" * 300, "Docs (99999).lnk",
+                                  "nul.txt", "LPT\u00b3", "a<b"]):
         write("link_place", "name-%d" % index, bytes([index * 7]) + name.encode("utf-16-le"))
 
 

@@ -3,6 +3,7 @@
 Used by the end-to-end tests and by the try-it script. The prefix is always one of our own,
 under a folder we create; a user's ~/.wine is never touched.
 """
+import contextlib
 import json
 import os
 import pwd
@@ -88,6 +89,21 @@ class Prefix:
     def wait(self):
         subprocess.run(["wineserver", "-w"], env=self.env, check=False)
 
+    @contextlib.contextmanager
+    def server_held(self, tool):
+        """Keeps one Wine server up for the block, which key security needs (the server keeps it in
+        memory only), then lets the server end, so that no lock outlives the block."""
+        holder = subprocess.Popen(["wine", tool.prefix.windows_path(tool.path), "hold", "-"], env=self.env,
+                                  cwd=self.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            assert b"holding" in holder.stdout.readline()
+            yield
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            self.wait()
+
     def destroy(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -161,6 +177,19 @@ class Tool:
 
     def hide(self, path):
         return self.prefix.run_wine([self.prefix.windows_path(self.path), "hide", path]).returncode == 0
+
+    def short_name(self, path):
+        """The short (8.3) form of a path, as Windows makes it."""
+        return self.call("short", path)[0]["path"]
+
+    def lock(self, key, mode):
+        """Gives a key a protected DACL: "readonly" (everyone reads, no one writes) or "sealed"
+        (owner SYSTEM, empty DACL: no one opens it). Lasts only while the Wine server runs: use
+        it inside Prefix.server_held()."""
+        assert self.call("lock", key, mode)[0]["status"] == 0
+
+    def security(self, key):
+        return self.call("security", key)[0]
 
 
 class Run:

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/main.h"
+#include "common/exit_code.h"
 #include "platform/message_box.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 
 namespace platform::win32 {
@@ -25,7 +26,11 @@ std::string ProgramDirectory() {
     if (length == 0 || length >= sizeof buffer) return std::string();
     const std::u16string path = FromAnsi(std::string_view(buffer, length));
     const std::size_t separator = path.find_last_of(u"\\/");
-    return separator == std::u16string::npos ? std::string() : ToAnsi(path.substr(0, separator)).bytes;
+    if (separator == std::u16string::npos) return std::string();
+    // A folder the code page cannot name is one to look in by no name at all: its bytes would
+    // name some other folder.
+    const AnsiText directory = ToAnsi(path.substr(0, separator));
+    return directory.lossless ? directory.bytes : std::string();
 }
 
 bool IsNotFound(DWORD error) {
@@ -72,44 +77,37 @@ HMODULE Library(const char* library, LibraryHome home) {
     return module;
 }
 
-std::string Decimal(DWORD value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value);
-    return digits;
-}
-
-std::u16string SystemMessage(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text ? std::string(text, length) : std::string();
-    if (text) ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
-    if (message.empty()) return FromAnsi("Error " + Decimal(error));
-    return FromAnsi(message);
+// Who could not be had, in words like the loader's own; the system's text for why follows.
+std::u16string Missing(const char* library, const char* function) {
+    const std::u16string name = FromAnsi(library);
+    if (!function) return name + u" を読み込めませんでした。";
+    return name + u" に " + FromAnsi(function) + u" が見つかりませんでした。";
 }
 
 }  // namespace
 
-void EndRun(DWORD error) {
+void EndRun(DWORD error, const std::u16string& what) {
     // The box itself is bound late too; if that is what failed, end without it.
     static bool ending = false;
     if (!ending) {
         ending = true;
-        ShowMessageBox(SystemMessage(error), kMbOk | kMbIconError, std::nullopt);
+        const std::u16string why = SystemErrorText(error);
+        ShowMessageBox(what.empty() ? why : what + u"\r\n\r\n" + why, kMbOk | kMbIconError, std::nullopt);
     }
     ::ExitProcess(kExitBindingFailed);
 }
 
 FARPROC BindFunction(const char* library, LibraryHome home, const char* function) {
     HMODULE module = Library(library, home);
-    if (!module) EndRun(::GetLastError());
+    if (!module) {
+        const DWORD error = ::GetLastError();
+        EndRun(error, Missing(library, nullptr));
+    }
     FARPROC address = ::GetProcAddress(module, function);
-    if (!address) EndRun(::GetLastError());
+    if (!address) {
+        const DWORD error = ::GetLastError();
+        EndRun(error, Missing(library, function));
+    }
     return address;
 }
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace platform::win32 {
 
 // Where a library may come from. Neither ever includes the current directory or PATH.
@@ -12,12 +14,12 @@ enum class LibraryHome {
 };
 
 // The named function, loading its library on first use. When either cannot be had, the run
-// ends here: the user is told why, and the process exits with code 3.
+// ends here: the user is told which and why, and the process exits with code 3.
 FARPROC BindFunction(const char* library, LibraryHome home, const char* function);
 
-// Ends the run for an error beneath the program's own routines: one box with the system's own
-// text for the error, then exit code 3.
-[[noreturn]] void EndRun(DWORD error);
+// Ends the run for an error beneath the program's own routines: one box that says what failed
+// (when what is not empty) and the system's own text for the error, then exit code 3.
+[[noreturn]] void EndRun(DWORD error, const std::u16string& what = std::u16string());
 
 // BindFunction, typed. Goes through a plain function pointer so the cast stays well-formed.
 template <typename Function>

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "platform/message_box.h"
-#include "platform/text.h"
 #include "platform/win32/late_binding.h"
 #include "res/version.h"
 
@@ -11,14 +10,17 @@ namespace {
 
 constexpr char16_t kApplicationTitle[] = u"" MIREL_PRODUCT_NAME;
 
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
 }  // namespace
 
-// user32 is bound here, at the first box, so that a run which shows none never loads it.
+// The wide box, which Windows 95 has too, shows every text as it is: no code page stands
+// between the program and the user. user32 is bound here, at the first box, so that a run
+// which shows none never loads it.
 std::int32_t ShowMessageBox(const std::u16string& text, std::uint32_t style, const std::optional<std::u16string>& title) {
-    static const auto show = win32::Bind<decltype(&::MessageBoxA)>("user32.dll", win32::LibraryHome::kSystem, "MessageBoxA");
-    const AnsiText narrowText = ToAnsi(text);
-    const AnsiText narrowTitle = ToAnsi(title ? *title : std::u16string(kApplicationTitle));
-    return show(nullptr, narrowText.bytes.c_str(), narrowTitle.bytes.c_str(), MB_APPLMODAL | style);
+    static const auto show = win32::Bind<decltype(&::MessageBoxW)>("user32.dll", win32::LibraryHome::kSystem, "MessageBoxW");
+    const std::u16string shownTitle = title ? *title : std::u16string(kApplicationTitle);
+    return show(nullptr, Wide(text), Wide(shownTitle), MB_APPLMODAL | style);
 }
 
 }  // namespace platform

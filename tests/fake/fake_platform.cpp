@@ -8,11 +8,12 @@
 #include <cstdlib>
 
 #include "platform/argument_text.h"
+#include "platform/code_page.h"
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/registry.h"
 #include "platform/shell_link.h"
-#include "platform/text.h"
+#include "platform/system_error.h"
 #include "platform/windows_directory.h"
 
 namespace fake {
@@ -122,28 +123,58 @@ std::string ToUtf8(const std::u16string& text) {
     return converter.Convert(Utf16Bytes(text), 2, "\xEF\xBF\xBD", nullptr);
 }
 
+namespace {
+
+const char* AnsiCharset() { return Instance().codePage == platform::kCodePageUtf8 ? "UTF-8" : "CP932"; }
+
+}  // namespace
+
+std::string ToAnsiBytes(const std::string& utf8) {
+    Converter converter(AnsiCharset(), "UTF-8");
+    return converter.Convert(utf8, 1, "?", nullptr);
+}
+
+std::string FromAnsiBytes(const std::string& bytes) {
+    Converter converter("UTF-8", AnsiCharset());
+    return converter.Convert(bytes, 1, "\xEF\xBF\xBD", nullptr);
+}
+
 }  // namespace fake
 
 namespace platform {
 
-// Like Windows, iconv maps some characters to look-alikes (¢ to ￠) without calling them lost;
-// only a round trip that comes back whole is lossless, as in the real layer.
-AnsiText ToAnsi(std::u16string_view text) {
-    fake::Converter converter("CP932", "UTF-16LE");
-    AnsiText result;
-    result.bytes = converter.Convert(fake::Utf16Bytes(text), 2, "?", &result.lossless);
-    result.lossless = result.lossless && FromAnsi(result.bytes) == text;
-    return result;
+std::uint32_t GetACP() { return fake::Instance().codePage; }
+
+// Like Windows, iconv maps some characters to look-alikes (¢ to ￠) without calling them lost.
+int WideCharToMultiByte(const char16_t* text, int length, char* bytes, int capacity, bool* usedDefault) {
+    auto& fake = fake::Instance();
+    if (bytes && (fake.conversionFails || (usedDefault && fake.codePage == kCodePageUtf8))) return 0;
+    fake::Converter converter(fake::AnsiCharset(), "UTF-16LE");
+    bool lossless = true;
+    const std::string converted =
+        converter.Convert(fake::Utf16Bytes(std::u16string_view(text, static_cast<std::size_t>(length))), 2, "?", &lossless);
+    if (!bytes) return static_cast<int>(converted.size());
+    if (converted.size() > static_cast<std::size_t>(capacity)) return 0;
+    std::memcpy(bytes, converted.data(), converted.size());
+    if (usedDefault) *usedDefault = !lossless;
+    return static_cast<int>(converted.size());
 }
 
-std::u16string FromAnsi(std::string_view bytes) {
-    fake::Converter converter("UTF-16LE", "CP932");
-    return fake::FromUtf16Bytes(converter.Convert(std::string(bytes), 1, "\xFD\xFF", nullptr));
+int MultiByteToWideChar(const char* bytes, int length, char16_t* text, int capacity) {
+    auto& fake = fake::Instance();
+    if (text && fake.conversionFails) return 0;
+    fake::Converter converter("UTF-16LE", fake::AnsiCharset());
+    const std::u16string converted =
+        fake::FromUtf16Bytes(converter.Convert(std::string(bytes, static_cast<std::size_t>(length)), 1, "\xFD\xFF", nullptr));
+    if (!text) return static_cast<int>(converted.size());
+    if (converted.size() > static_cast<std::size_t>(capacity)) return 0;
+    std::memcpy(text, converted.data(), converted.size() * sizeof(char16_t));
+    return static_cast<int>(converted.size());
 }
 
 std::int32_t RegCreateKeyA(std::uint32_t root, const std::string& subKey, RegKeyHandle* key) {
     auto& fake = fake::Instance();
-    const std::string path = fake::FromCp932(subKey);
+    const std::string path = fake::FromAnsiBytes(subKey);
     fake::Record("RegCreateKeyA", {fake::Hex(root), path});
     const auto refused = fake.refusedKeys.find(path);
     if (refused != fake.refusedKeys.end()) return refused->second;
@@ -159,13 +190,45 @@ std::int32_t RegSetValueExA(RegKeyHandle key, const std::string& valueName, std:
     const std::string path = fake::KeyPath(key);
     const std::string bytes(data, count);
     // The data is shown without its terminating NUL; the count tells whether it was included.
-    const std::string shown = fake::FromCp932(bytes.substr(0, bytes.find('\0')));
-    fake::Record("RegSetValueExA", {path, fake::FromCp932(valueName), std::to_string(reserved), std::to_string(type),
+    const std::string shown = fake::FromAnsiBytes(bytes.substr(0, bytes.find('\0')));
+    fake::Record("RegSetValueExA", {path, fake::FromAnsiBytes(valueName), std::to_string(reserved), std::to_string(type),
                                     shown, std::to_string(count)});
     if (!fake.openKeys.count(key)) return 6;  // ERROR_INVALID_HANDLE
     const auto failed = fake.failedWrites.find(path);
     if (failed != fake.failedWrites.end()) return failed->second;
     fake.values[path + "|" + valueName] = bytes;
+    fake.valueTypes[path + "|" + valueName] = type;
+    return 0;
+}
+
+std::int32_t RegOpenKeyExA(std::uint32_t root, const std::string& subKey, std::uint32_t options,
+                           std::uint32_t access, RegKeyHandle* key) {
+    auto& fake = fake::Instance();
+    const std::string path = fake::FromAnsiBytes(subKey);
+    fake::Record("RegOpenKeyExA", {fake::Hex(root), path, std::to_string(options), fake::Hex(access)});
+    const auto refused = fake.refusedReads.find(path);
+    if (refused != fake.refusedReads.end()) return refused->second;
+    *key = fake.nextHandle++;
+    fake.keyPaths[*key] = path;
+    fake.openKeys.insert(*key);
+    return 0;
+}
+
+std::int32_t RegQueryValueExA(RegKeyHandle key, const std::string& valueName, std::uint32_t* type, char* data,
+                              std::uint32_t* count) {
+    auto& fake = fake::Instance();
+    const std::string path = fake::KeyPath(key);
+    fake::Record("RegQueryValueExA", {path, fake::FromAnsiBytes(valueName), std::to_string(*count)});
+    if (!fake.openKeys.count(key)) return 6;  // ERROR_INVALID_HANDLE
+    const auto found = fake.values.find(path + "|" + valueName);
+    if (found == fake.values.end()) return 2;  // ERROR_FILE_NOT_FOUND
+    const auto typed = fake.valueTypes.find(found->first);
+    *type = typed == fake.valueTypes.end() ? kRegSz : typed->second;
+    const std::string& bytes = found->second;
+    const std::uint32_t room = *count;
+    *count = static_cast<std::uint32_t>(bytes.size());
+    if (bytes.size() > room) return 234;  // ERROR_MORE_DATA
+    std::memcpy(data, bytes.data(), bytes.size());
     return 0;
 }
 
@@ -204,10 +267,15 @@ std::u16string ProbePath(std::u16string_view path, std::uint32_t attributes) {
 }
 
 std::int32_t fCreateShellLink(const std::string& folder, const std::string& name, const std::string& target,
-                              const std::string& arguments) {
+                              const std::string& arguments, std::uint32_t* error) {
     fake::Record("fCreateShellLink",
-                 {fake::FromCp932(folder), fake::FromCp932(name), fake::FromCp932(target), fake::FromCp932(arguments)});
+                 {fake::FromAnsiBytes(folder), fake::FromAnsiBytes(name), fake::FromAnsiBytes(target), fake::FromAnsiBytes(arguments)});
+    *error = fake::Instance().linkResult != 0 ? 0 : fake::Instance().linkError;
     return fake::Instance().linkResult;
+}
+
+std::u16string SystemErrorText(std::uint32_t error) {
+    return fake::ToUtf16("system text for " + std::to_string(error));
 }
 
 }  // namespace platform

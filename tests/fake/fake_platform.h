@@ -35,7 +35,9 @@ struct Platform {
     std::set<std::uintptr_t> openKeys;                 // opened and not yet closed
     std::map<std::uintptr_t, std::string> keyPaths;    // every handle ever given out
     std::uintptr_t nextHandle = 0x1000;
-    std::map<std::string, std::string> values;         // "key|name" -> raw bytes written
+    std::map<std::string, std::string> values;         // "key|name" -> raw bytes (written, or there before)
+    std::map<std::string, std::uint32_t> valueTypes;   // "key|name" -> type; REG_SZ when not given
+    std::map<std::string, std::int32_t> refusedReads;  // RegOpenKeyExA answers this status
 
     // GetWindowsDirectoryA copies windowsDirectory (code page 932 bytes) when it fits; when
     // windowsDirectoryCount is set it answers that count instead of the length.
@@ -47,6 +49,13 @@ struct Platform {
     std::u16string probeResult;
     std::deque<std::int32_t> messageBoxAnswers;  // then IDOK (1) for every further box
     std::int32_t linkResult = 1;
+    std::uint32_t linkError = 0;  // the library's reason when linkResult is 0
+
+    // The ANSI code page: 932 (Shift-JIS) or 65001 (UTF-8), which, as on Windows, fails a
+    // conversion that asks whether a default character was used. conversionFails makes every
+    // filling conversion fail, as a call with bad arguments would.
+    std::uint32_t codePage = 932;
+    bool conversionFails = false;
 };
 
 // The one fake that the platform functions talk to; Reset() gives every test a fresh one.
@@ -56,6 +65,9 @@ void Reset();
 // UTF-8 <-> code page 932 and UTF-16, through the system's iconv.
 std::string ToCp932(const std::string& utf8);
 std::string FromCp932(const std::string& bytes);
+// UTF-8 <-> the fake's ANSI code page.
+std::string ToAnsiBytes(const std::string& utf8);
+std::string FromAnsiBytes(const std::string& bytes);
 std::u16string ToUtf16(const std::string& utf8);
 std::string ToUtf8(const std::u16string& text);
 

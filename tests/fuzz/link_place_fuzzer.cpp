@@ -1,5 +1,6 @@
 // The link library's path rules on arbitrary text: a resolved folder only ever goes down from a
-// shell folder, a name that passes never names a folder, and copies are told apart.
+// shell folder through plain names, a name that passes never names a folder or a device, and
+// copies are told apart.
 //
 // Input: UTF-16LE text; byte 0 (before it) picks a copy number to try.
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_name.h"
 #include "linklib/link_place.h"
 
 namespace {
@@ -17,8 +19,6 @@ void Check(bool condition, const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
 }
-
-bool SameExactly(std::u16string_view a, std::u16string_view b) { return a == b; }
 
 bool HasSeparatorOrColon(std::u16string_view text) {
     return text.find_first_of(u"\\/:") != std::u16string_view::npos;
@@ -35,18 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto folder = linklib::ResolveLinkFolder(text)) {
         Check(text.find(u':') == std::u16string::npos, "a path with a drive or stream was accepted");
         Check(text.empty() || (text[0] != u'\\' && text[0] != u'/'), "a rooted path was accepted");
-        for (const std::u16string& part : folder->subfolders) {
+        Check(folder->depth <= linklib::kMaxFolderDepth, "a folder goes deeper than allowed");
+        for (std::size_t i = 0; i < folder->depth; ++i) {
+            const std::u16string_view part = folder->subfolders[i];
             Check(!part.empty() && part != u"." && part != u"..", "a subfolder is empty, . or ..");
             Check(!HasSeparatorOrColon(part), "a subfolder holds a separator");
+            Check(!names::IsDeviceName(part), "a subfolder is a device");
         }
     }
 
     if (linklib::IsLinkName(text)) {
         Check(!HasSeparatorOrColon(text) && text != u"." && text != u"..", "a name that names a folder passed");
-        const std::u16string file = linklib::LinkFileName(text, copy);
-        Check(linklib::CopyNumber(file, text, SameExactly) == copy, "a copy's file name is not read back as that copy");
+        Check(!names::IsDeviceName(text) && !names::HasSearchWildcard(text), "a device or pattern passed as a name");
+        linklib::BoundedText<1024> file;
+        if (linklib::AppendLinkFileName(file, text, copy)) {
+            Check(linklib::CopyNumber(file.view(), text.size()) == copy, "a copy's file name is not read back as that copy");
+            Check(!names::IsDeviceName(file.view()), "a copy's file name is a device");
+        } else {
+            Check(text.size() + 16 > 1023, "a short name did not fit");
+        }
     }
-    const int number = linklib::CopyNumber(text, u"Docs", SameExactly);
+    const int number = linklib::CopyNumber(text, copy % 8);
     Check(number >= 0 && number <= linklib::kMaxLinkCopy, "a copy number is out of range");
     return 0;
 }

@@ -2,8 +2,8 @@
 // outside, and checks what every run must keep to, whatever it was given.
 //
 // Input: byte 0 flags, bytes 1-2 a Windows directory count (little-endian), byte 3 the box's
-// answer, byte 4 a probe text length in UTF-16 units, that many units of probe text, then the
-// argument text in UTF-16LE.
+// answer, byte 4 a probe text length in UTF-16 units, that many units of probe text, a byte of
+// further flags, then the argument text in UTF-16LE.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main.h"
+#include "common/file_name.h"
 #include "platform/text.h"
 #include "tests/fake/fake_platform.h"
 
@@ -26,6 +27,17 @@ enum Flag : std::uint8_t {
     kProbeEchoesLastComponent = 1 << 5,
     kLinkFails = 1 << 6,
     kDoubleByteWindowsDirectory = 1 << 7,
+};
+
+// The second flags byte: the code page, failing conversions, values already in place under a
+// refusal, refused reads, and which error the link library gives.
+enum Flag2 : std::uint8_t {
+    kUtf8CodePage = 1 << 0,
+    kConversionsFail = 1 << 1,
+    kCaptionInPlace = 1 << 2,
+    kCommandInPlace = 1 << 3,
+    kReadsRefused = 1 << 4,
+    kLinkErrorShift = 5,
 };
 
 const std::string kVerbKey = "Directory\\shell\\Tovesk";
@@ -65,23 +77,43 @@ char Letter(const fake::Call& call) {
     if (f == "RegCreateKeyA") return last == kVerbKey ? 'C' : last == kCommandKey ? 'c' : '?';
     if (f == "RegSetValueExA") return call.arguments[0] == kVerbKey ? 'S' : call.arguments[0] == kCommandKey ? 's' : '?';
     if (f == "RegCloseKey") return 'X';
+    if (f == "RegOpenKeyExA") return 'R';
+    if (f == "RegQueryValueExA") return 'V';
     if (f == "GetWindowsDirectoryA") return 'W';
     if (f == "GetArgumentText") return 'A';
     if (f == "ProbePath") return 'P';
     if (f == "fCreateShellLink") return 'L';
     if (f == "ShowMessageBox") {
         const std::string& text = call.arguments[0];
-        return text == kOpenFailed ? 'O' : text == kWriteFailed ? 'F' : call.arguments[1] == "36" ? 'Q' : '?';
+        return text == kOpenFailed ? 'O' : text == kWriteFailed ? 'F' : call.arguments[1] == "36" ? 'Q'
+               : call.arguments[1] == "16"                         ? 'E'
+                                                                   : '?';
     }
     return '?';
 }
 
-// The verb's caption first, the command after it, each key closed after its write; a refused key
-// speaks twice, any other failure once, and ends the run; then the argument, the probe, the
-// question and the link, each only after the one before it.
-const std::regex kAllowedOrders("C(OF|SX(F|W(F|c(OF|sX(F|A(P(Q(L)?)?)?)))))");
+// The verb's caption first, the command after it, each key closed after its write. A refused
+// open or write is followed by a read of the value (R, then V and X when the key opened); a
+// value not in place then speaks (twice for a refused key) and ends the run, as does text that
+// does not convert. Then the argument, the probe, the question, the link, and a failure box
+// when the link was not written, each only after the one before it.
+const std::string kReadBack = "(?:R(?:VX)?)";
 
-bool HasWildcard(const std::u16string& text) { return text.find_first_of(u"*?") != std::u16string::npos; }
+struct WriteOrders {
+    std::string failed, written;
+};
+
+WriteOrders Write(const std::string& create, const std::string& set) {
+    return {"(?:OF|F|" + create + kReadBack + "OF|" + create + set + "X" + kReadBack + "F)",
+            "(?:" + create + set + "X" + kReadBack + "?|" + create + kReadBack + ")"};
+}
+
+std::string AllowedOrders() {
+    const WriteOrders caption = Write("C", "S"), command = Write("c", "s");
+    return caption.failed + "|" + caption.written + "(?:F|W(?:F|" + command.failed + "|" + command.written +
+           "(?:A(?:P(?:Q(?:LE?)?)?)?)?))";
+}
+const std::regex kAllowedOrders(AllowedOrders());
 
 }  // namespace
 
@@ -95,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (at + probeUnits * 2 > size) probeUnits = (size - at) / 2;
     const std::u16string probeText = Utf16(data + at, probeUnits);
     at += probeUnits * 2;
+    const std::uint8_t flags2 = at < size ? data[at++] : 0;
     const std::u16string argument = Utf16(data + at, (size - at) / 2);
 
     fake::Reset();
@@ -112,6 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.probeResult = (flags & kProbeEchoesLastComponent) ? LastComponent(argument) : probeText;
     fake.messageBoxAnswers = {answer};
     fake.linkResult = (flags & kLinkFails) ? 0 : 1;
+    fake.linkError = flags2 >> kLinkErrorShift;
+    if (flags2 & kUtf8CodePage) fake.codePage = 65001;
+    if (flags2 & kConversionsFail) fake.conversionFails = true;
+    if (flags2 & kCaptionInPlace) fake.values[kVerbKey + "|"] = platform::ToAnsi(u"お気に入りに追加 (&A)").bytes + '\0';
+    if (flags2 & kCommandInPlace) fake.values[kCommandKey + "|"] = fake.windowsDirectory + "\\mirel.exe %1" + '\0';
+    if (flags2 & kReadsRefused) fake.refusedReads = {{kVerbKey, 5}, {kCommandKey, 5}};
 
     const ExitCode exitCode = Main();
 
@@ -124,6 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t closes = 0;
     for (const fake::Call& call : fake.calls) closes += call.function == "RegCloseKey";
     Check(closes == fake.keyPaths.size(), "a key was closed other than once");
+    // No key is ever opened by empty text, which would name the root itself.
+    for (const fake::Call& call : fake.calls)
+        if (call.function == "RegCreateKeyA" || call.function == "RegOpenKeyExA")
+            Check(!call.arguments[1].empty(), "a key was opened with empty text");
+    // Under a refusal nothing may change; a value that was in place stays as it was.
+    if (flags2 & kCaptionInPlace)
+        Check(fake.values[kVerbKey + "|"] == platform::ToAnsi(u"お気に入りに追加 (&A)").bytes + '\0',
+              "a caption in place was changed");
 
     const bool installed = order.find('A') != std::string::npos;
     Check(installed == (exitCode != kExitVerbNotInstalled), "the exit code does not say whether the verb was installed");
@@ -131,21 +178,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t link = order.find('L');
     if (link == std::string::npos) {
         Check(exitCode == kExitNormal || exitCode == kExitVerbNotInstalled, "no link, yet the exit code says one failed");
+        Check(order.find('E') == std::string::npos, "a link failure was shown without a link");
         return 0;
     }
     // A link only after a true installation, a plain text that code page 932 holds, a probe
     // that named an entry, and a Yes.
-    Check(!HasWildcard(argument), "a link was requested for a wildcard");
-    Check(platform::ToAnsi(argument).lossless, "a link was requested for text that code page 932 cannot hold");
+    Check(!names::HasSearchWildcard(argument), "a link was requested for a pattern");
+    Check(platform::ToAnsi(argument).lossless, "a link was requested for text that the code page cannot hold");
     Check(answer == 6, "a link was requested without a Yes");
     const fake::Call& call = fake.calls[link];
     const std::string name = call.arguments[1];
     Check(call.arguments[0] == "../../Favorites", "the link folder is not ../../Favorites");
-    Check(!name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos,
-          "the link name is not a plain name");
+    Check(names::IsPlainFileName(fake.probeResult), "the link name is not a plain name, or names a device");
     Check(name == fake::ToUtf8(fake.probeResult), "the link is not named after the entry");
     Check(call.arguments[2] == fake::ToUtf8(argument), "the link target is not the whole argument text");
     Check(call.arguments[3].empty(), "the link has arguments");
     Check(exitCode == ((flags & kLinkFails) ? kExitLinkFailed : kExitNormal), "the exit code does not follow the link");
+    Check((order.back() == 'E') == ((flags & kLinkFails) != 0), "a failed link was not told, or a written one was");
     return 0;
 }

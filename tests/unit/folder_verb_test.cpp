@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -168,5 +170,121 @@ TEST_F(FolderVerbTest, WriteRegStringReportsStatusAsZeroOrMinusOne) {
     // A failed write is silent here; only the refused key spoke.
     EXPECT_EQ(Boxes(), std::vector<std::string>{kOpenFailed});
 }
+
+// A standard user under the machine-wide verb: the system refuses the open or the write, and
+// only a value that already holds exactly what would be written counts as written.
+enum class Refusal { kOpen, kWrite };
+
+struct StoredValue {
+    const char* name;
+    bool present;
+    std::uint32_t type;
+    std::string bytes;  // code page 932; empty means the exact bytes that would be written
+    std::int32_t readStatus;
+    bool holdsAlready;
+};
+
+void PrintTo(const StoredValue& c, std::ostream* out) { *out << c.name; }
+
+const std::string kCommand = "C:\\WINDOWS\\mirel.exe %1";
+
+const StoredValue kStoredValues[] = {
+    {"Equal", true, 1, "", 0, true},
+    {"Missing", false, 1, "", 0, false},
+    {"ExpandableString", true, 2, "", 0, false},
+    {"OtherBytes", true, 1, "D:\\WINNT\\mirel.exe %1", 0, false},
+    {"WithoutTerminator", true, 1, kCommand, 0, false},
+    {"LongerWithTheSamePrefix", true, 1, kCommand + " /x", 0, false},
+    {"ReadRefused", true, 1, "", 5, false},
+};
+
+class RefusedWriteTest : public FolderVerbTest,
+                         public ::testing::WithParamInterface<std::tuple<Refusal, StoredValue>> {};
+
+TEST_P(RefusedWriteTest, CountsOnlyAnUnchangedValueAsWritten) {
+    const auto& [refusal, stored] = GetParam();
+    auto& fake = fake::State();
+    const std::string valueKey = kCommandKey + "|";
+    // The caption is already right, so the run gets as far as the command.
+    fake.values[kVerbKey + "|"] = fake::ToCp932(kCaption) + '\0';
+    if (stored.present) {
+        fake.values[valueKey] = stored.bytes.empty() ? kCommand + '\0' : stored.bytes;
+        fake.valueTypes[valueKey] = stored.type;
+    }
+    if (stored.readStatus) fake.refusedReads[kCommandKey] = stored.readStatus;
+    for (const std::string& key : {kVerbKey, kCommandKey}) {
+        if (refusal == Refusal::kOpen) fake.refusedKeys[key] = 5;
+        else fake.failedWrites[key] = 5;
+    }
+    const auto before = fake.values;
+
+    EXPECT_EQ(InstallFolderVerb(), stored.holdsAlready);
+
+    std::vector<std::string> boxes;
+    if (!stored.holdsAlready) {
+        if (refusal == Refusal::kOpen) boxes.push_back(kOpenFailed);
+        boxes.push_back(kWriteFailed);
+    }
+    EXPECT_EQ(Boxes(), boxes);
+    EXPECT_EQ(fake.values, before) << "nothing may be written under a refusal";
+    // The command's read: its key opened for querying alone, with room for one byte more.
+    const Call read = {"RegOpenKeyExA", {kRoot, kCommandKey, "0", "0x00000001"}};
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), read), fake.calls.end());
+    if (!stored.readStatus) {
+        const Call query = {"RegQueryValueExA", {kCommandKey, "", std::to_string(kCommand.size() + 2)}};
+        EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), query), fake.calls.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedWriteTest,
+                         ::testing::Combine(::testing::Values(Refusal::kOpen, Refusal::kWrite),
+                                            ::testing::ValuesIn(kStoredValues)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Refusal::kOpen ? "OpenRefused" : "WriteRefused") +
+                                    std::get<1>(info.param).name;
+                         });
+
+TEST_F(FolderVerbTest, ARefusedWriteIsReadBackAfterItsOwnKeyIsClosed) {
+    fake::State().failedWrites[kVerbKey] = 5;
+    fake::State().values[kVerbKey + "|"] = fake::ToCp932(kCaption) + '\0';
+
+    EXPECT_EQ(WriteRegString(0x80000000u, u"Directory\\shell\\Tovesk", u"", u"お気に入りに追加 (&A)"), 0);
+    const std::vector<Call> expected = {
+        Create(kVerbKey),
+        Set(kVerbKey, kCaption, 22),
+        Close(kVerbKey),
+        {"RegOpenKeyExA", {kRoot, kVerbKey, "0", "0x00000001"}},
+        {"RegQueryValueExA", {kVerbKey, "", "23"}},
+        Close(kVerbKey),
+    };
+    EXPECT_EQ(fake::State().calls, expected);
+}
+
+// Text that does not convert whole never reaches the registry, and an empty key path, which
+// would name the root itself, is never opened.
+struct LossyCase {
+    const char* name;
+    std::u16string subKey;
+    std::u16string data;
+    std::vector<std::string> boxes;
+};
+
+void PrintTo(const LossyCase& c, std::ostream* out) { *out << c.name; }
+
+class LossyTextTest : public FolderVerbTest, public ::testing::WithParamInterface<LossyCase> {};
+
+TEST_P(LossyTextTest, NeverReachesTheRegistry) {
+    EXPECT_EQ(WriteRegString(0x80000000u, GetParam().subKey, u"", GetParam().data), -1);
+    EXPECT_EQ(Boxes(), GetParam().boxes);
+    EXPECT_EQ(CountCalls("RegCreateKeyA") + CountCalls("RegOpenKeyExA") + CountCalls("RegSetValueExA"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LossyTextTest,
+    ::testing::Values(LossyCase{"EmptyKey", u"", u"x", {kOpenFailed}},
+                      LossyCase{"KeyOutsideCodePage", u"Directory\\shell\\한국어", u"x", {kOpenFailed}},
+                      LossyCase{"KeyWithLookAlike", u"Directory\\¢", u"x", {kOpenFailed}},
+                      LossyCase{"DataOutsideCodePage", u"Directory\\shell\\Tovesk", u"Café", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

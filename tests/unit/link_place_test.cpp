@@ -11,6 +11,12 @@ namespace {
 using linklib::LinkFolder;
 using linklib::ShellFolder;
 
+std::u16string Repeat(std::u16string_view part, std::size_t times) {
+    std::u16string text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
 struct FolderCase {
     const char* name;
     std::u16string folder;
@@ -28,7 +34,9 @@ TEST_P(ResolveLinkFolderTest, ResolvesAgainstTheProgramsMenu) {
     ASSERT_EQ(resolved.has_value(), c.root.has_value());
     if (!resolved) return;
     EXPECT_EQ(resolved->root, *c.root);
-    EXPECT_EQ(resolved->subfolders, c.subfolders);
+    const std::vector<std::u16string> subfolders(resolved->subfolders.begin(),
+                                                 resolved->subfolders.begin() + static_cast<std::ptrdiff_t>(resolved->depth));
+    EXPECT_EQ(subfolders, c.subfolders);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"DriveRelative", u"C:Links", std::nullopt, {}},
         FolderCase{"RootedPath", u"\\Links", std::nullopt, {}},
         FolderCase{"UncPath", u"\\\\server\\share", std::nullopt, {}},
-        FolderCase{"StreamInAComponent", u"../../Favorites/a:b", std::nullopt, {}}),
+        FolderCase{"StreamInAComponent", u"../../Favorites/a:b", std::nullopt, {}},
+        FolderCase{"DeviceAsSubfolder", u"../../Favorites/nul", std::nullopt, {}},
+        FolderCase{"WildcardInSubfolder", u"../../Favorites/a*b", std::nullopt, {}},
+        FolderCase{"DeepestThatFits", u"../../Favorites" + Repeat(u"/d", linklib::kMaxFolderDepth - 1),
+                   ShellFolder::kFavorites, std::vector<std::u16string>(linklib::kMaxFolderDepth - 1, u"d")},
+        FolderCase{"TooDeep", u"../../Favorites" + Repeat(u"/d", linklib::kMaxFolderDepth + 1), std::nullopt, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
@@ -76,17 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TrailByteLikeBackslash", u"ソフト", true}, NameCase{"WithDots", u"a.b.c", true},
                       NameCase{"Empty", u"", false}, NameCase{"Dot", u".", false}, NameCase{"DotDot", u"..", false},
                       NameCase{"Backslash", u"a\\b", false}, NameCase{"Slash", u"../x", false},
-                      NameCase{"Drive", u"C:", false}, NameCase{"Stream", u"a:b", false}),
+                      NameCase{"Drive", u"C:", false}, NameCase{"Stream", u"a:b", false},
+                      // Windows opens the device for these in any folder: "nul.lnk" is NUL.
+                      NameCase{"Device", u"NUL", false}, NameCase{"DeviceLowerCase", u"con", false},
+                      NameCase{"DeviceWithExtension", u"aux.txt", false}, NameCase{"PortWithDigit", u"COM1", false},
+                      NameCase{"PortWithSuperscript", u"LPT²", false}, NameCase{"DeviceTrailingSpace", u"PRN .x", false},
+                      NameCase{"LongerThanADevice", u"COM10", true}, NameCase{"DeviceInsideAName", u"nully", true},
+                      NameCase{"Wildcard", u"a?b", false}, NameCase{"DosWildcard", u"a<b", false},
+                      NameCase{"Quote", u"a\"b", false}, NameCase{"Pipe", u"a|b", false},
+                      NameCase{"ControlCharacter", u"a\tb", false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
 
 struct CopyCase {
     const char* name;
@@ -98,8 +110,9 @@ void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
 
 class CopyNumberTest : public ::testing::TestWithParam<CopyCase> {};
 
+// What follows the name decides; the name itself the file system has matched already.
 TEST_P(CopyNumberTest, RecognisesTheLinksOwnCopies) {
-    EXPECT_EQ(linklib::CopyNumber(GetParam().fileName, u"Docs", SameIgnoringAsciiCase), GetParam().copy);
+    EXPECT_EQ(linklib::CopyNumber(GetParam().fileName, 4), GetParam().copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,18 +123,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"Empty", u"Docs ().lnk", 0}, CopyCase{"NotANumber", u"Docs (x).lnk", 0},
                       CopyCase{"TooLarge", u"Docs (100000).lnk", 0}, CopyCase{"TextAfter", u"Docs (2)x.lnk", 0},
                       CopyCase{"NoSpace", u"Docs(2).lnk", 0}, CopyCase{"OtherName", u"Docs2.lnk", 0},
-                      CopyCase{"LongerName", u"Docs old.lnk", 0}, CopyCase{"NotALink", u"Docs.txt", 0}),
+                      CopyCase{"LongerName", u"Docs old.lnk", 0}, CopyCase{"NotALink", u"Docs.txt", 0},
+                      CopyCase{"ShorterThanTheName", u"Doc.lnk", 0}, CopyCase{"OnlyTheExtension", u".lnk", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::u16string FileName(std::u16string_view name, int copy) {
+    linklib::BoundedText<64> file;
+    return linklib::AppendLinkFileName(file, name, copy) ? std::u16string(file.view()) : u"<does not fit>";
+}
+
 TEST(LinkFileNameTest, NamesCopiesAsWindowsDoes) {
-    EXPECT_EQ(linklib::LinkFileName(u"写真", 1), u"写真.lnk");
-    EXPECT_EQ(linklib::LinkFileName(u"写真", 2), u"写真 (2).lnk");
-    EXPECT_EQ(linklib::LinkFileName(u"写真", 99999), u"写真 (99999).lnk");
+    EXPECT_EQ(FileName(u"写真", 1), u"写真.lnk");
+    EXPECT_EQ(FileName(u"写真", 2), u"写真 (2).lnk");
+    EXPECT_EQ(FileName(u"写真", 99999), u"写真 (99999).lnk");
 }
 
 TEST(LinkFileNameTest, EveryCopyNameIsRecognisedAsThatCopy) {
     for (int copy : {1, 2, 9, 10, 123, linklib::kMaxLinkCopy})
-        EXPECT_EQ(linklib::CopyNumber(linklib::LinkFileName(u"Docs", copy), u"Docs", SameIgnoringAsciiCase), copy);
+        EXPECT_EQ(linklib::CopyNumber(FileName(u"Docs", copy), 4), copy);
+}
+
+// A name that does not fit is refused whole, never cut to a shorter name that might be another
+// link's.
+TEST(LinkFileNameTest, ANameThatDoesNotFitSaysSo) {
+    linklib::BoundedText<16> file(u"C:\\F\\");
+    EXPECT_TRUE(linklib::AppendLinkFileName(file, u"ab", 1));
+    file.Truncate(5);
+    EXPECT_FALSE(linklib::AppendLinkFileName(file, u"abcd", 2));
+    EXPECT_TRUE(file.overflowed());
+    EXPECT_EQ(file.view().substr(0, 5), u"C:\\F\\");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """The setup program and its uninstaller, silent, in the suite's prefix."""
 import shutil
+import subprocess
 
 import pytest
 
@@ -61,8 +62,8 @@ def test_silent_install_puts_files_verb_and_uninstall_entry_in_place(tool, prefi
     command = tool.text(COMMAND_KEY)
     assert caption == "お気に入りに追加 (&A)"
     assert command == "C:\\windows\\mirel.exe %1"
-    assert tool.text(USER_VERB_KEY) == caption
-    assert tool.text(USER_VERB_KEY + "\\command") == command
+    # The machine's verb serves every account: no copy in the installing user's own classes.
+    assert tool.query(USER_VERB_KEY) is None
     assert tool.text(UNINSTALL_KEY, "DisplayName") == version_define("MIREL_PRODUCT_NAME")
     assert tool.text(UNINSTALL_KEY, "DisplayVersion") == version_define("MIREL_VERSION_TEXT")
     assert tool.text(UNINSTALL_KEY, "Publisher") == version_define("MIREL_COMPANY_NAME")
@@ -89,6 +90,38 @@ def test_silent_uninstall_removes_ours_and_keeps_links_and_other_verbs(tool, pre
         assert tool.text(OTHER_VERB_KEY) == "Other"
     finally:
         prefix.run_wine(["reg", "delete", "HKCR\\" + OTHER_VERB_KEY, "/f"])
+
+
+def test_uninstall_also_removes_a_per_user_copy_an_earlier_setup_made(tool, prefix, setup_program):
+    assert install(prefix) == 0
+    for key, value in ((USER_VERB_KEY, "お気に入りに追加 (&A)"), (USER_VERB_KEY + "\\command", "C:\\windows\\mirel.exe %1")):
+        prefix.run_wine(["reg", "add", key, "/ve", "/d", value, "/f"], check=True)
+
+    assert uninstall(prefix) == 0
+
+    assert leftovers(tool, prefix) == []
+
+
+@pytest.fixture
+def setup_whose_program_cannot_start(prefix, tmp_path):
+    """The same setup script, built around a mirel.exe that is no program at all."""
+    (tmp_path / "mirel.exe").write_bytes(b"this is not a program\r\n")
+    shutil.copy(DIST / "Vb5stkit.dll", tmp_path / "Vb5stkit.dll")
+    subprocess.run(["makensis", "-V2", "-DDIST=" + str(tmp_path), "-DOUTFILE=" + str(prefix.drive_c / "broken-setup.exe"),
+                    "mirel.nsi"], cwd=ROOT / "installer", check=True, capture_output=True)
+    yield
+    (prefix.drive_c / "broken-setup.exe").unlink()
+
+
+def test_a_setup_whose_program_cannot_start_fails_and_leaves_nothing(tool, prefix, setup_program,
+                                                                     setup_whose_program_cannot_start):
+    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+
+    done = prefix.run_wine(["C:\\broken-setup.exe", "/S"], timeout=120)
+    prefix.wait()
+
+    assert done.returncode == 2
+    assert leftovers(tool, prefix) == []
 
 
 def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, setup_program):

@@ -33,6 +33,15 @@ def assert_asked_once(run):
     assert not run.unexpected and not run.errors, run
 
 
+def assert_linked(run, favorites, folder):
+    """Asked once, answered Yes: one link named after the folder, pointing at it."""
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    name = folder.rsplit("\\", 1)[-1] + ".lnk"
+    assert links(favorites) == [name]
+    assert wineenv.lnk_target(favorites / name) == folder
+
+
 def assert_silent(run):
     assert run.boxes == [] and run.unexpected == [] and not run.errors, run
     assert run.exit_code == 0
@@ -70,12 +79,7 @@ def test_first_run_without_argument_writes_the_verb(tool, prefix, no_verb, favor
 def test_yes_leaves_one_link_named_after_the_folder(tool, prefix, favorites, place):
     folder = place("写真 フォルダ 2026")
 
-    run = tool.verb(folder, "yes")
-
-    assert_asked_once(run)
-    assert run.exit_code == 0
-    assert links(favorites) == ["写真 フォルダ 2026.lnk"]
-    assert wineenv.lnk_target(favorites / "写真 フォルダ 2026.lnk") == folder
+    assert_linked(tool.verb(folder, "yes"), favorites, folder)
 
 
 def test_no_leaves_nothing(tool, favorites, place):
@@ -89,12 +93,7 @@ def test_no_leaves_nothing(tool, favorites, place):
 def test_a_file_gets_a_link_named_after_the_file(tool, favorites, place):
     file = place("書類\\メモ 1.txt", kind="file")
 
-    run = tool.verb(file, "yes")
-
-    assert_asked_once(run)
-    assert run.exit_code == 0
-    assert links(favorites) == ["メモ 1.txt.lnk"]
-    assert wineenv.lnk_target(favorites / "メモ 1.txt.lnk") == file
+    assert_linked(tool.verb(file, "yes"), favorites, file)
 
 
 def hidden_folder(tool, place):
@@ -157,17 +156,31 @@ def test_a_missing_favorites_folder_is_created(tool, prefix, favorites, place):
     assert links(favorites) == ["新しい場所.lnk"]
 
 
-def test_a_link_that_cannot_be_written_ends_with_code_2_and_no_message(tool, favorites, place):
+LINK_FAILED = "お気に入りにショートカットを作成できませんでした。"
+ERROR_ALREADY_EXISTS = 183
+
+
+def assert_link_failed(run, tool, error):
+    """Asked, answered Yes, then told in an error box why no link was written; exit code 2."""
+    assert len(run.boxes) == 2, run
+    assert_question(run.boxes[0])
+    box = run.boxes[1]
+    assert box["icon"] == "error" and box["title"] == APPLICATION_TITLE and box["button_ids"] == [1]
+    assert box["texts"] == [LINK_FAILED + "\r\n\r\n" + tool.system_error(error)]
+    assert not run.unexpected and not run.errors, run
+    assert run.exit_code == 2
+
+
+def test_a_file_in_place_of_favorites_is_told_with_the_reason_and_code_2(tool, favorites, place):
     shutil.rmtree(favorites)
     favorites.write_bytes(b"not a folder")
     try:
-        run = tool.verb(place("書けない"), "yes")
+        run = tool.verb(place("書けない"), "yes", "ok")
     finally:
         favorites.unlink()
         favorites.mkdir()
 
-    assert_asked_once(run)
-    assert run.exit_code == 2
+    assert_link_failed(run, tool, ERROR_ALREADY_EXISTS)
 
 
 @pytest.fixture
@@ -187,7 +200,7 @@ def assert_binding_failed(run, tool):
     error = run.boxes[1]
     assert error["icon"] == "error"
     assert error["title"] == APPLICATION_TITLE
-    assert error["texts"] == [tool.system_error(ERROR_MOD_NOT_FOUND)]
+    assert error["texts"] == ["Vb5stkit.dll を読み込めませんでした。\r\n\r\n" + tool.system_error(ERROR_MOD_NOT_FOUND)]
     assert error["button_ids"] == [1]  # OK
     assert run.exit_code == 3
 

@@ -10,14 +10,28 @@
 //   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, as ANSI
 //                                       bytes; KEY starts with HKCU\ or HKLM\, else it is under
 //                                       HKEY_CLASSES_ROOT
-//   mireltest time COMMAND_LINE DIR [box]  milliseconds from start to exit, or to the first box
-//                                       (which is then answered No)
+//   mireltest time COMMAND_LINE DIR [box|yes]  milliseconds from start to exit, or to the first
+//                                       box (which is then answered No); with yes, the first box
+//                                       is answered Yes at once and the time runs to the exit
 //   mireltest hide PATH                 mark PATH hidden
+//   mireltest short PATH                the short (8.3) form of PATH
+//   mireltest lock KEY MODE             give KEY (as for query) a protected DACL: readonly lets
+//                                       everyone read and no one write, as a standard user
+//                                       meets a machine-wide key; sealed makes SYSTEM its owner
+//                                       with an empty DACL, so that no one can open it; open
+//                                       takes it back and lets everyone do anything
+//   mireltest link FOLDER NAME TARGET ARGUMENTS  call the link library in the Windows directory
+//                                       directly, with the texts in the ANSI code page
+//   mireltest security KEY              KEY's owner and DACL, in SDDL
+//   mireltest hold -                    keep the Wine server up until standard input closes: it
+//                                       keeps key security only while it runs
 //   mireltest syserror CODE             the system's own text for an error code
 #ifndef UNICODE
 #define UNICODE
 #endif
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -262,7 +276,8 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-int Time(std::wstring commandLine, const std::wstring& directory, bool untilBox) {
+int Time(std::wstring commandLine, const std::wstring& directory, const std::wstring& mode) {
+    const bool untilBox = mode == L"box" || mode == L"yes";
     // What a console program being timed prints must not mix with our own output.
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
@@ -282,8 +297,15 @@ int Time(std::wstring commandLine, const std::wstring& directory, bool untilBox)
         return 1;
     }
     HWND box = nullptr;
+    bool shown = false;
     if (untilBox) {
         while (!(box = VisibleBox(process.dwProcessId)) && ::WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {}
+        shown = box != nullptr;
+        if (box && mode == L"yes") {
+            Press(box, IDYES);
+            box = nullptr;
+            ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+        }
     } else if (::WaitForSingleObject(process.hProcess, kExitTimeoutMs) == WAIT_TIMEOUT) {
         if (HWND stray = VisibleBox(process.dwProcessId)) Describe(stray, "unexpected_box");
         ::TerminateProcess(process.hProcess, 99);
@@ -295,7 +317,7 @@ int Time(std::wstring commandLine, const std::wstring& directory, bool untilBox)
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     char figure[32];
     std::snprintf(figure, sizeof figure, "%.3f", Milliseconds(start, end));
-    Write(std::string("{\"ms\": ") + figure + ", \"box\": " + (box ? "true" : "false") + ", \"exit\": " +
+    Write(std::string("{\"ms\": ") + figure + ", \"box\": " + (shown ? "true" : "false") + ", \"exit\": " +
           std::to_string(exitCode) + "}\n");
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
@@ -331,11 +353,17 @@ int RunVerb(const std::wstring& folder, const std::vector<std::wstring>& answers
     return RunAndAnswer(command, directory, answers);
 }
 
-int Query(std::wstring subKey, const wchar_t* valueName) {
+// A key's root from its HKCU\ or HKLM\ prefix (taken off), else HKEY_CLASSES_ROOT.
+HKEY SplitRoot(std::wstring& subKey) {
     HKEY root = HKEY_CLASSES_ROOT;
     if (subKey.rfind(L"HKCU\\", 0) == 0) root = HKEY_CURRENT_USER;
     if (subKey.rfind(L"HKLM\\", 0) == 0) root = HKEY_LOCAL_MACHINE;
     if (root != HKEY_CLASSES_ROOT) subKey.erase(0, 5);
+    return root;
+}
+
+int Query(std::wstring subKey, const wchar_t* valueName) {
+    HKEY root = SplitRoot(subKey);
     HKEY key = nullptr;
     if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         Write("{\"missing\": true}\n");
@@ -356,6 +384,100 @@ int Query(std::wstring subKey, const wchar_t* valueName) {
     }
     Write("{\"status\": " + std::to_string(status) + ", \"type\": " + std::to_string(type) + ", \"hex\": \"" + hex + "\"}\n");
     return 0;
+}
+
+void EnablePrivilege(const wchar_t* name) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
+        ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    ::CloseHandle(token);
+}
+
+// Applies a security descriptor written in SDDL to an open key.
+LONG ApplySecurity(HKEY key, const wchar_t* sddl, SECURITY_INFORMATION what) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return static_cast<LONG>(::GetLastError());
+    const LONG status = ::RegSetKeySecurity(key, what, descriptor);
+    ::LocalFree(descriptor);
+    return status;
+}
+
+int Lock(std::wstring subKey, const std::wstring& mode) {
+    HKEY root = SplitRoot(subKey);
+    EnablePrivilege(L"SeTakeOwnershipPrivilege");
+    EnablePrivilege(L"SeRestorePrivilege");
+    LONG status = ERROR_INVALID_PARAMETER;
+    HKEY key = nullptr;
+    if (mode == L"open") {
+        // Take it back first: a sealed key lets in no one but an owner who takes it.
+        if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_OWNER, &key)) == ERROR_SUCCESS) {
+            status = ApplySecurity(key, L"O:BA", OWNER_SECURITY_INFORMATION);
+            ::RegCloseKey(key);
+        }
+        if (status == ERROR_SUCCESS && (status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC, &key)) == ERROR_SUCCESS) {
+            status = ApplySecurity(key, L"D:(A;OICI;KA;;;WD)", DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION);
+            ::RegCloseKey(key);
+        }
+    } else if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC | WRITE_OWNER, &key)) == ERROR_SUCCESS) {
+        if (mode == L"readonly")
+            status = ApplySecurity(key, L"D:P(A;;KR;;;WD)", DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION);
+        else if (mode == L"sealed")
+            status = ApplySecurity(key, L"O:SYD:P", OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                                        PROTECTED_DACL_SECURITY_INFORMATION);
+        ::RegCloseKey(key);
+    }
+    Write("{\"status\": " + std::to_string(status) + "}\n");
+    return status == ERROR_SUCCESS ? 0 : 1;
+}
+
+int Security(std::wstring subKey) {
+    HKEY root = SplitRoot(subKey);
+    HKEY key = nullptr;
+    LONG status = ::RegOpenKeyExW(root, subKey.c_str(), 0, READ_CONTROL, &key);
+    if (status != ERROR_SUCCESS) { Write("{\"status\": " + std::to_string(status) + "}\n"); return 1; }
+    BYTE buffer[4096]; DWORD size = sizeof buffer;
+    status = ::RegGetKeySecurity(key, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, buffer, &size);
+    ::RegCloseKey(key);
+    wchar_t* text = nullptr;
+    if (status == ERROR_SUCCESS) ::ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr);
+    Write("{\"status\": " + std::to_string(status) + ", \"sddl\": " + Json(text ? text : L"") + "}\n");
+    return 0;
+}
+
+std::string Ansi(const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+int CallLinkLibrary(wchar_t** texts) {
+    wchar_t windows[MAX_PATH] = {};
+    ::GetWindowsDirectoryW(windows, MAX_PATH);
+    HMODULE library = ::LoadLibraryW((std::wstring(windows) + L"\\Vb5stkit.dll").c_str());
+    using Create = LONG(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+    auto create = library ? reinterpret_cast<Create>(reinterpret_cast<void (*)()>(::GetProcAddress(library, "fCreateShellLink"))) : nullptr;
+    if (!create) {
+        Write("{\"error\": \"no link library\"}\n");
+        return 1;
+    }
+    ::SetLastError(0);
+    const LONG result = create(Ansi(texts[0]).c_str(), Ansi(texts[1]).c_str(), Ansi(texts[2]).c_str(), Ansi(texts[3]).c_str());
+    const DWORD error = ::GetLastError();
+    Write("{\"result\": " + std::to_string(result) + ", \"error\": " + std::to_string(error) + "}\n");
+    return 0;
+}
+
+int ShortName(const wchar_t* path) {
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = ::GetShortPathNameW(path, shortPath, MAX_PATH);
+    Write(length > 0 && length < MAX_PATH ? "{\"path\": " + Json(shortPath) + "}\n" : "{\"error\": \"no short name\"}\n");
+    return length > 0 ? 0 : 1;
 }
 
 int SystemError(DWORD code) {
@@ -382,10 +504,19 @@ int wmain() {
     std::vector<std::wstring> rest(argv + 3, argv + count);
     if (command == L"verb") return RunVerb(argv[2], rest);
     if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
-    if (command == L"time" && count >= 4) return Time(argv[2], argv[3], count >= 5 && std::wstring(argv[4]) == L"box");
+    if (command == L"time" && count >= 4) return Time(argv[2], argv[3], count >= 5 ? argv[4] : L"");
     if (command == L"query") return Query(argv[2], count >= 4 ? argv[3] : nullptr);
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
+    if (command == L"short") return ShortName(argv[2]);
+    if (command == L"link" && count >= 6) return CallLinkLibrary(argv + 2);
+    if (command == L"security") return Security(argv[2]);
+    if (command == L"hold") {
+        Write("{\"holding\": true}\n");
+        ReadAnswer();
+        return 0;
+    }
+    if (command == L"lock" && count >= 4) return Lock(argv[2], argv[3]);
     Write("{\"error\": \"usage\"}\n");
     return 2;
 }

@@ -1,0 +1,55 @@
+// Text in a buffer of fixed size, for the link library, which allocates nothing: a text that
+// would not fit is refused as a whole and the buffer says so, rather than being cut short.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace linklib {
+
+template <std::size_t Capacity>
+class BoundedText {
+public:
+    BoundedText() = default;
+    explicit BoundedText(std::u16string_view text) { Append(text); }
+    BoundedText(const BoundedText&) = delete;
+    BoundedText& operator=(const BoundedText&) = delete;
+
+    // False, and the text stays as it was, when the addition does not fit with its NUL.
+    bool Append(std::u16string_view text) {
+        if (overflowed_ || text.size() > Capacity - 1 - size_) {
+            overflowed_ = true;
+            return false;
+        }
+        for (char16_t c : text) data_[size_++] = c;
+        data_[size_] = u'\0';
+        return true;
+    }
+
+    // Back to its first size units, for the next try at a name.
+    void Truncate(std::size_t size) {
+        if (size < size_) size_ = size;
+        data_[size_] = u'\0';
+        overflowed_ = false;
+    }
+
+    // Filled in place by a function that writes a NUL-terminated text of at most Capacity units.
+    char16_t* buffer() { return data_; }
+    void TakeLength() {
+        size_ = 0;
+        while (size_ < Capacity - 1 && data_[size_]) ++size_;
+        data_[size_] = u'\0';
+    }
+
+    bool overflowed() const { return overflowed_; }
+    std::size_t size() const { return size_; }
+    std::u16string_view view() const { return std::u16string_view(data_, size_); }
+    const char16_t* c_str() const { return data_; }
+
+private:
+    char16_t data_[Capacity] = {};
+    std::size_t size_ = 0;
+    bool overflowed_ = false;
+};
+
+}  // namespace linklib

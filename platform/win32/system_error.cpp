@@ -1,0 +1,35 @@
+#include <windows.h>
+
+#include <charconv>
+
+#include "platform/system_error.h"
+#include "platform/text.h"
+
+namespace platform {
+
+// Asked in the wide form where the system has it, so that no character of the message is lost;
+// Windows 95 has only the narrow one.
+std::u16string SystemErrorText(std::uint32_t error) {
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    std::u16string message;
+    wchar_t* wide = nullptr;
+    if (::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr) > 0 && wide) {
+        message = reinterpret_cast<const char16_t*>(wide);
+    } else {
+        char* narrow = nullptr;
+        if (::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char*>(&narrow), 0, nullptr) > 0 && narrow)
+            message = FromAnsi(narrow);
+        if (narrow) ::LocalFree(narrow);
+    }
+    if (wide) ::LocalFree(wide);
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) message.pop_back();
+    if (!message.empty()) return message;
+
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, error).ptr;
+    message = u"Error ";
+    for (const char* digit = digits; digit != end; ++digit) message += static_cast<char16_t>(*digit);
+    return message;
+}
+
+}  // namespace platform
