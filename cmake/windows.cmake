@@ -24,7 +24,11 @@ add_executable(mirel WIN32
     res/mirel.rc)
 target_link_libraries(mirel PRIVATE mirel_logic)
 target_compile_options(mirel PRIVATE -Wall -Wextra -Werror -Wcast-function-type)
-target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--gc-sections -s)
+# Aware of Terminal Services: on a shared server GetWindowsDirectoryA then names the system's
+# Windows directory, where the program lies and where its installers write the verb, rather than
+# a private one for each user.
+target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--tsaware
+                    -Wl,--gc-sections -s)
 # Nothing is trapped and one thread runs, so neither exceptions nor guarded statics are needed;
 # without them the program is a fraction of the size.
 set(MIREL_LEAN_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections)
@@ -60,10 +64,10 @@ set_target_properties(planted PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
 
 # The benchmark's yardsticks: the same job done by the least program that can do it.
-add_executable(floor WIN32 bench/floor.cpp)
-add_executable(floor_question WIN32 bench/floor.cpp)
+add_executable(floor WIN32 bench/floor.cpp bench/floor.rc)
+add_executable(floor_question WIN32 bench/floor.cpp bench/floor.rc)
 target_compile_definitions(floor_question PRIVATE FLOOR_WITH_QUESTION)
-add_executable(floor_link WIN32 bench/floor.cpp)
+add_executable(floor_link WIN32 bench/floor.cpp bench/floor.rc)
 target_compile_definitions(floor_link PRIVATE FLOOR_WITH_LINK)
 target_link_libraries(floor_link PRIVATE ole32 shell32 uuid)
 add_executable(nothing WIN32 bench/nothing.cpp)

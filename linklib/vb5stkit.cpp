@@ -186,10 +186,6 @@ bool FileHoldsTarget(const Path& file, const char* target) {
     return SameTarget(recorded, target);
 }
 
-struct LinkFile {
-    bool claimed = false;  // a new, empty file of ours; else an existing link to the same target
-};
-
 // An existing copy of the link name that points at the same target: the file system finds
 // every file whose name begins with the link name, and each candidate is opened by the name
 // that its copy number gives, so the file system also decides which names are the same.
@@ -216,7 +212,8 @@ DWORD FindSameTarget(const Path& directory, std::u16string_view name, const char
 // otherwise the first copy number whose file this call can create as new is claimed, so that
 // no other run, at the same moment or before, loses a link to it. A file of the name that points
 // elsewhere is the user's earlier favourite and is never written over.
-DWORD ChooseLinkFile(const Path& directory, std::u16string_view name, const char* target, Path& file, LinkFile* chosen) {
+// *claimed tells a new, empty file of this call's own from an existing link to the same target.
+DWORD ChooseLinkFile(const Path& directory, std::u16string_view name, const char* target, Path& file, bool* claimed) {
     file.Truncate(0);
     if (!file.Append(directory.view()) || !file.Append(u"\\")) return ERROR_FILENAME_EXCED_RANGE;
     bool found = false;
@@ -227,7 +224,7 @@ DWORD ChooseLinkFile(const Path& directory, std::u16string_view name, const char
         if (!linklib::AppendLinkFileName(file, name, copy)) return ERROR_FILENAME_EXCED_RANGE;
         const FileHandle created(linklib::CreateNewFile(file));
         if (created.valid()) {
-            chosen->claimed = true;
+            *claimed = true;
             return ERROR_SUCCESS;
         }
         const DWORD error = LastErrorOr(ERROR_CANNOT_MAKE);
@@ -258,15 +255,15 @@ DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, con
     if (!SameTarget(recorded, target)) return ERROR_FILENAME_EXCED_RANGE;
 
     Path file;
-    LinkFile chosen;
-    if (const DWORD error = ChooseLinkFile(directory, name, target, file, &chosen)) return error;
+    bool claimed = false;
+    if (const DWORD error = ChooseLinkFile(directory, name, target, file, &claimed)) return error;
     const WidePath wide(file);
     DWORD error = ERROR_SUCCESS;
     if (const HRESULT saved = persist->Save(wide.get(), TRUE); FAILED(saved))
         error = ErrorOf(saved);
     else if (!FileHoldsTarget(file, target))
         error = ERROR_FILENAME_EXCED_RANGE;
-    if (error != ERROR_SUCCESS && chosen.claimed) linklib::RemoveFile(file);
+    if (error != ERROR_SUCCESS && claimed) linklib::RemoveFile(file);
     return error;
 }
 

@@ -73,6 +73,7 @@ check_manifest() {
 
 exe=$(headers dist/mirel.exe)
 grep -q 'Subsystem[[:space:]]*00000002' <<<"$exe" || fail "mirel.exe is not a GUI program"
+grep -q 'TERMINAL_SERVICE_AWARE' <<<"$exe" || fail "mirel.exe is not aware of Terminal Services"
 # Everything else is bound at first use; the C runtime is msvcrt, which Windows itself has.
 [ "$(imports "$exe")" = "kernel32.dll msvcrt.dll " ] || fail "mirel.exe imports: $(imports "$exe")"
 
