@@ -188,9 +188,6 @@ class Tool:
         it inside Prefix.server_held()."""
         assert self.call("lock", key, mode)[0]["status"] == 0
 
-    def security(self, key):
-        return self.call("security", key)[0]
-
 
 class Run:
     """What one run of the program showed and how it ended."""
