@@ -33,12 +33,15 @@ public:
         overflowed_ = false;
     }
 
-    // Filled in place by a function that writes a NUL-terminated text of at most Capacity units.
-    char16_t* buffer() { return data_; }
-    void TakeLength() {
-        size_ = 0;
-        while (size_ < Capacity - 1 && data_[size_]) ++size_;
+    // Replaces the text with what fill(buffer, capacity) writes there: a NUL-terminated text whose
+    // length it returns, or a negative count when it fails, which leaves the text empty.
+    template <typename Fill>
+    bool Assign(Fill fill) {
+        const int length = fill(data_, static_cast<int>(Capacity));
+        overflowed_ = false;
+        size_ = length >= 0 && static_cast<std::size_t>(length) < Capacity ? static_cast<std::size_t>(length) : 0;
         data_[size_] = u'\0';
+        return length >= 0 && size_ == static_cast<std::size_t>(length);
     }
 
     bool overflowed() const { return overflowed_; }

@@ -95,8 +95,8 @@ bool DirectorySearch::Next(BoundedText<MAX_PATH + 1>& name) {
     name.Truncate(0);
     if (wide_) {
         name.Append(reinterpret_cast<const char16_t*>(wideEntry_.cFileName));
-    } else if (platform::FromAnsiInto(narrowEntry_.cFileName, name.buffer(), MAX_PATH + 1) >= 0) {
-        name.TakeLength();
+    } else {
+        Widen(narrowEntry_.cFileName, name);
     }
     return true;
 }

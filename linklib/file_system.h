@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "linklib/bounded_text.h"
+#include "platform/text.h"
 #include "platform/win32/handle.h"
 
 namespace linklib {
@@ -14,6 +17,12 @@ namespace linklib {
 // Long enough for any path the library builds; a longer one is refused, not cut short.
 constexpr std::size_t kPathCapacity = 4096;
 using Path = BoundedText<kPathCapacity>;
+
+// Narrow text in the code page, as wide text; false when it does not fit.
+template <std::size_t Capacity>
+bool Widen(std::string_view bytes, BoundedText<Capacity>& text) {
+    return text.Assign([bytes](char16_t* buffer, int capacity) { return platform::FromAnsiInto(bytes, buffer, capacity); });
+}
 
 // A path as the wide functions want it: past MAX_PATH with the \\?\ prefix.
 class WidePath {

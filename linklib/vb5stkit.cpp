@@ -112,9 +112,7 @@ bool PathOfShellFolder(int id, Path& path) {
     if (widePathOf && widePathOf(list.get(), wide) && wide[0]) return path.Append(reinterpret_cast<const char16_t*>(wide));
     char narrow[MAX_PATH] = {};
     if (!::SHGetPathFromIDListA(list.get(), narrow) || narrow[0] == '\0') return false;
-    if (platform::FromAnsiInto(narrow, path.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0) return false;
-    path.TakeLength();
-    return true;
+    return linklib::Widen(narrow, path);
 }
 
 // Newer shells report a missing folder only when asked to create it; older ones know no such
@@ -270,11 +268,7 @@ DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, con
 DWORD CreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target, LPCSTR arguments) {
     if (!folder || !name || !target || !arguments || target[0] == '\0') return ERROR_INVALID_PARAMETER;
     Path folderText, nameText;
-    if (platform::FromAnsiInto(folder, folderText.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0 ||
-        platform::FromAnsiInto(name, nameText.buffer(), static_cast<int>(linklib::kPathCapacity)) < 0)
-        return ERROR_FILENAME_EXCED_RANGE;
-    folderText.TakeLength();
-    nameText.TakeLength();
+    if (!linklib::Widen(folder, folderText) || !linklib::Widen(name, nameText)) return ERROR_FILENAME_EXCED_RANGE;
     const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(folderText.view());
     if (!linkFolder) return ERROR_BAD_PATHNAME;
     if (!linklib::IsLinkName(nameText.view())) return ERROR_INVALID_NAME;
