@@ -24,7 +24,8 @@ constexpr char16_t kLinkFolder[] = u"../../Favorites";
 constexpr char16_t kLinkArguments[] = u"";
 
 // Directories match as well as ordinary files; hidden and system entries do not.
-constexpr std::uint32_t kProbeAttributes = platform::kAttributeDirectory;
+constexpr std::uint32_t kDirectory = platform::kAttributeDirectory;
+constexpr std::uint32_t kProbeAttributes = kDirectory;
 
 // The user answered Yes and nothing was written: say so, and why, in the system's own words.
 void ShowLinkFailure(std::uint32_t error) {
@@ -41,29 +42,31 @@ ExitCode Main() {
     const std::u16string argumentText = platform::GetArgumentText();
     // A pattern would let the probe report some other entry than the one the text names.
     if (names::HasSearchWildcard(argumentText)) return kExitNormal;
-    // The link service takes narrow text: a path it cannot hold would become another path.
-    const platform::AnsiText target = platform::ToAnsi(argumentText);
-    if (!target.lossless) return kExitNormal;
+    // Where the link service takes narrow text (Windows 95, 98 and Me), a path that the code
+    // page cannot hold would become another path.
+    if (!platform::ReachesSystemWhole(argumentText)) return kExitNormal;
 
     // The probe's answer names an entry only when it is one plain name that reaches the link
     // service whole: "." and ".." are a folder under another name, a separator would choose a
     // folder, a device name is no entry at all, and a name the code page cannot hold would
     // name the link after something else.
-    const std::u16string entryName = platform::ProbePath(argumentText, kProbeAttributes);
-    const platform::AnsiText linkName = platform::ToAnsi(entryName);
-    if (!names::IsPlainFileName(entryName) || !linkName.lossless) return kExitNormal;
+    const platform::ProbedEntry entry = platform::ProbePath(argumentText, kProbeAttributes);
+    if (!names::IsPlainFileName(entry.name) || !platform::ReachesSystemWhole(entry.name)) return kExitNormal;
 
     if (platform::ShowMessageBox(kQuestion, kQuestionStyle, std::u16string(kQuestionTitle)) != platform::kIdYes)
         return kExitNormal;
 
-    const platform::AnsiText folder = platform::ToAnsi(kLinkFolder);
-    const platform::AnsiText arguments = platform::ToAnsi(kLinkArguments);
+    // The question may have stood for a while: the link is for the entry it was about, so an
+    // entry that has gone, or become a file where a folder was, gets no link.
+    const platform::ProbedEntry now = platform::ProbePath(argumentText, kProbeAttributes);
+    if (now.name != entry.name || (now.attributes & kDirectory) != (entry.attributes & kDirectory)) {
+        ShowLinkFailure(platform::kErrorFileNotFound);
+        return kExitLinkFailed;
+    }
+
     std::uint32_t error = 0;
-    const std::int32_t written =
-        folder.lossless && arguments.lossless
-            ? platform::fCreateShellLink(folder.bytes, linkName.bytes, target.bytes, arguments.bytes, &error)
-            : 0;
-    if (written != 0) return kExitNormal;
+    if (platform::CreateShellLink(kLinkFolder, entry.name, argumentText, kLinkArguments, &error) != 0)
+        return kExitNormal;
     ShowLinkFailure(error);
     return kExitLinkFailed;
 }

@@ -9,10 +9,16 @@ set(MIREL_WINDOWS_LINK_OPTIONS
     -Wl,--major-os-version,4,--minor-os-version,0
     -Wl,--major-subsystem-version,4,--minor-subsystem-version,0)
 
-add_executable(mirel WIN32
-    app/winmain.cpp
+# Nothing is trapped and one thread runs, so neither exceptions nor guarded statics are needed;
+# without them the program is a fraction of the size.
+set(MIREL_LEAN_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
+
+set(MIREL_PLATFORM_SOURCES
+    platform/win32/winmain.cpp
     platform/win32/argument_text.cpp
     platform/win32/code_page.cpp
+    platform/win32/directory_search.cpp
     platform/win32/late_binding.cpp
     platform/win32/message_box.cpp
     platform/win32/probe.cpp
@@ -20,41 +26,61 @@ add_executable(mirel WIN32
     platform/win32/runtime.cpp
     platform/win32/shell_link.cpp
     platform/win32/system_error.cpp
+    platform/win32/wide_functions.cpp
     platform/win32/windows_directory.cpp
     res/mirel.rc)
-target_link_libraries(mirel PRIVATE mirel_logic)
-target_compile_options(mirel PRIVATE -Wall -Wextra -Werror -Wcast-function-type)
-# Aware of Terminal Services: on a shared server GetWindowsDirectoryA then names the system's
-# Windows directory, where the program lies and where its installers write the verb, rather than
-# a private one for each user.
-target_link_options(mirel PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--tsaware
-                    -Wl,--gc-sections -s)
-# Nothing is trapped and one thread runs, so neither exceptions nor guarded statics are needed;
-# without them the program is a fraction of the size.
-set(MIREL_LEAN_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections)
-target_compile_options(mirel PRIVATE ${MIREL_LEAN_OPTIONS})
-target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
-set_target_properties(mirel PROPERTIES OUTPUT_NAME mirel)
 
-# The link library, our own, exporting fCreateShellLink undecorated for stdcall callers. It
-# allocates nothing and throws nothing, so it needs none of the C++ library's machinery.
-add_library(Vb5stkit SHARED
+set(MIREL_LINK_LIBRARY_SOURCES
     linklib/vb5stkit.cpp
     linklib/file_system.cpp
     linklib/link_place.cpp
     common/file_name.cpp
-    platform/bounded_text.cpp
-    platform/win32/code_page.cpp)
-target_include_directories(Vb5stkit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(Vb5stkit PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
-target_link_libraries(Vb5stkit PRIVATE ole32 shell32 uuid)
-target_link_options(Vb5stkit PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)
-set_target_properties(Vb5stkit PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
+    platform/text_conversion.cpp
+    platform/win32/code_page.cpp
+    platform/win32/directory_search.cpp
+    platform/win32/wide_functions.cpp)
+
+# mirel.exe, aware of Terminal Services: on a shared server GetWindowsDirectory then names the
+# system's Windows directory, where the program lies and where its installers write the verb,
+# rather than a private one for each user.
+function(mirel_program target)
+    add_executable(${target} WIN32 ${MIREL_PLATFORM_SOURCES})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE mirel_logic)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
+    target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--tsaware
+                        -Wl,--gc-sections -s)
+endfunction()
+
+# Vb5stkit.dll, our own, exporting its entries undecorated for stdcall callers. It allocates
+# nothing and throws nothing, so it needs none of the C++ library's machinery.
+function(mirel_link_library target)
+    add_library(${target} SHARED ${MIREL_LINK_LIBRARY_SOURCES})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
+    target_link_libraries(${target} PRIVATE ole32 shell32 uuid)
+    target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
+endfunction()
+
+mirel_program(mirel)
+mirel_link_library(Vb5stkit)
+
+# For the tests only: both files as Windows 95, 98 and Me run them, every platform call on its
+# narrow branch, so that the narrow branch runs under Wine, which has the wide functions too.
+mirel_program(mirel_narrow)
+mirel_link_library(Vb5stkit_narrow)
+foreach(target mirel_narrow Vb5stkit_narrow)
+    target_compile_definitions(${target} PRIVATE MIREL_NARROW_ONLY)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/narrow)
+endforeach()
+set_target_properties(mirel_narrow PROPERTIES OUTPUT_NAME mirel)
 
 # The end-to-end tests' stand-in for Explorer.
 add_executable(mireltest tests/wine/tool/mireltest.cpp)
+target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
-target_link_libraries(mireltest PRIVATE shell32 gdi32 user32 advapi32)
+target_link_libraries(mireltest PRIVATE ole32 shell32 uuid gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 
 # A library planted where the program must never look for its own.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "linklib/bounded_text.h"
+#include "linklib/fixed_text.h"
 
 namespace linklib {
 
@@ -39,7 +39,7 @@ bool IsLinkName(std::u16string_view name);
 // Appends the file for a link's copy: 1 is "<name>.lnk", n is "<name> (n).lnk", as Windows
 // names copies. False when it does not fit.
 template <std::size_t Capacity>
-bool AppendLinkFileName(BoundedText<Capacity>& file, std::u16string_view name, int copy);
+bool AppendLinkFileName(FixedText<Capacity>& file, std::u16string_view name, int copy);
 
 // Which copy a file name is of a link name nameLength units long, read from what follows
 // those units (see AppendLinkFileName), or 0 when it is none. The name itself is not compared:
@@ -50,7 +50,7 @@ int CopyNumber(std::u16string_view fileName, std::size_t nameLength);
 std::u16string_view CopySuffix(int copy, char16_t (&buffer)[16]);
 
 template <std::size_t Capacity>
-bool AppendLinkFileName(BoundedText<Capacity>& file, std::u16string_view name, int copy) {
+bool AppendLinkFileName(FixedText<Capacity>& file, std::u16string_view name, int copy) {
     char16_t suffix[16];
     if (!file.Append(name)) return false;
     if (copy > 1 && !(file.Append(u" ") && file.Append(CopySuffix(copy, suffix)))) return false;

@@ -1,6 +1,7 @@
-// The link library: fCreateShellLink writes a shell link into one of the user's shell folders.
-// It allocates nothing of its own and throws nothing: every text lives in a bounded buffer, and
-// every failure is a value that ends as the thread's last error.
+// The link library: fCreateShellLinkW and fCreateShellLink write a shell link into one of the
+// user's shell folders, the one on UTF-16 text, the other on text in the ANSI code page, both
+// through one wide core. It allocates nothing of its own and throws nothing: every text lives
+// in a buffer of fixed size, and every failure is a value that ends as the thread's last error.
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -10,13 +11,15 @@
 #include "linklib/file_system.h"
 #include "linklib/link_place.h"
 #include "platform/text.h"
+#include "platform/wide_functions.h"
+#include "platform/win32/directory_search.h"
+#include "platform/win32/function_pointer.h"
 #include "platform/win32/handle.h"
 
 namespace {
 
-using linklib::BoundedText;
 using linklib::Path;
-using linklib::WidePath;
+using platform::UsesWideFunctions;
 using platform::win32::FileHandle;
 
 // Owns one COM interface pointer.
@@ -84,13 +87,6 @@ DWORD LastErrorOr(DWORD fallback) {
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
-// A function that not every Windows has, looked up where it is needed.
-template <typename Function>
-Function Optional(const char* library, const char* name) {
-    HMODULE module = ::GetModuleHandleA(library);
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name))) : nullptr;
-}
-
 int ShellFolderId(linklib::ShellFolder folder) {
     switch (folder) {
         case linklib::ShellFolder::kFavorites: return CSIDL_FAVORITES;
@@ -100,26 +96,33 @@ int ShellFolderId(linklib::ShellFolder folder) {
     return CSIDL_PROGRAMS;
 }
 
-// The shell's wide path where it has one (Windows 95 has only the narrow form), so that a
-// profile folder whose name the code page cannot hold is still found.
-bool PathOfShellFolder(int id, Path& path) {
-    ItemList list;
-    if (FAILED(::SHGetSpecialFolderLocation(nullptr, id, list.out()))) return false;
-    using WidePathOfList = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
-    static const auto widePathOf = Optional<WidePathOfList>("shell32.dll", "SHGetPathFromIDListW");
+// The path of the shell folder that an item list names: wide on the NT family, so that a
+// profile folder whose name the code page cannot hold is still found. SHGetPathFromIDListW is
+// looked up, since Windows 95 has only the narrow form.
+bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
     path.Truncate(0);
-    wchar_t wide[MAX_PATH] = {};
-    if (widePathOf && widePathOf(list.get(), wide) && wide[0]) return path.Append(reinterpret_cast<const char16_t*>(wide));
+    if (UsesWideFunctions()) {
+        using WidePathOfList = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
+        static const auto widePathOf =
+            platform::win32::LookUp<WidePathOfList>(::GetModuleHandleA("shell32.dll"), "SHGetPathFromIDListW");
+        wchar_t wide[MAX_PATH] = {};
+        return widePathOf && widePathOf(list, wide) && wide[0] && path.Append(reinterpret_cast<const char16_t*>(wide));
+    }
     char narrow[MAX_PATH] = {};
-    if (!::SHGetPathFromIDListA(list.get(), narrow) || narrow[0] == '\0') return false;
-    return linklib::Widen(narrow, path);
+    return ::SHGetPathFromIDListA(list, narrow) && narrow[0] != '\0' && linklib::Widen(narrow, path);
+}
+
+// The path of a shell folder, asked as it is; false when the shell reports none.
+bool PathOfFolderId(int id, Path& path) {
+    ItemList list;
+    return SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, id, list.out())) && PathOfItemList(list.get(), path);
 }
 
 // Newer shells report a missing folder only when asked to create it; older ones know no such
-// request, but report the folder whether it exists or not.
-bool ShellFolderPath(linklib::ShellFolder folder, Path& path) {
+// request, but report the folder whether it exists or not. So the plain question goes first.
+bool PathOfShellFolder(linklib::ShellFolder folder, Path& path) {
     const int id = ShellFolderId(folder);
-    return PathOfShellFolder(id, path) || PathOfShellFolder(id | CSIDL_FLAG_CREATE, path);
+    return PathOfFolderId(id, path) || PathOfFolderId(id | CSIDL_FLAG_CREATE, path);
 }
 
 DWORD EnsureDirectory(const Path& path) {
@@ -131,7 +134,7 @@ DWORD EnsureDirectory(const Path& path) {
 
 // The folder's path, with every folder on the way created when missing.
 DWORD PrepareFolder(const linklib::LinkFolder& folder, Path& path) {
-    if (!ShellFolderPath(folder.root, path)) return ERROR_PATH_NOT_FOUND;
+    if (!PathOfShellFolder(folder.root, path)) return ERROR_PATH_NOT_FOUND;
     if (const DWORD error = EnsureDirectory(path)) return error;
     for (std::size_t i = 0; i < folder.depth; ++i) {
         if (!path.Append(u"\\") || !path.Append(folder.subfolders[i])) return ERROR_FILENAME_EXCED_RANGE;
@@ -140,64 +143,180 @@ DWORD PrepareFolder(const linklib::LinkFolder& folder, Path& path) {
     return ERROR_SUCCESS;
 }
 
-// A new shell link object and its file interface, through which it loads and saves.
-HRESULT NewShellLink(ComRef<IShellLinkA>& link, ComRef<IPersistFile>& file) {
-    const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.out());
-    return FAILED(created) ? created : link->QueryInterface(IID_IPersistFile, file.out());
-}
+// A shell link object: IShellLinkW on the NT family, IShellLinkA (on text in the code page) on
+// Windows 95, 98 and Me; its file interface loads it, its stream interface saves it.
+class ShellLink {
+public:
+    HRESULT Create() {
+        const bool wide = UsesWideFunctions();
+        const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                   wide ? IID_IShellLinkW : IID_IShellLinkA,
+                                                   wide ? wide_.out() : narrow_.out());
+        if (FAILED(created)) return created;
+        IUnknown* link = wide ? static_cast<IUnknown*>(wide_.get()) : static_cast<IUnknown*>(narrow_.get());
+        const HRESULT file = link->QueryInterface(IID_IPersistFile, file_.out());
+        return FAILED(file) ? file : link->QueryInterface(IID_IPersistStream, stream_.out());
+    }
 
-// The target as a link records it, or an empty text.
-void RecordedTarget(IShellLinkA* link, char (&path)[MAX_PATH]) {
-    path[0] = '\0';
-    if (FAILED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) path[0] = '\0';
-}
+    HRESULT SetTarget(const Path& target, const Path& arguments) {
+        if (wide_.get()) {
+            const HRESULT set = wide_->SetPath(Wide(target));
+            return FAILED(set) ? set : wide_->SetArguments(Wide(arguments));
+        }
+        char path[MAX_PATH], text[MAX_PATH];
+        if (platform::ToAnsiInto(target.view(), path, MAX_PATH) < 0 || platform::ToAnsiInto(arguments.view(), text, MAX_PATH) < 0)
+            return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+        const HRESULT set = narrow_->SetPath(path);
+        return FAILED(set) ? set : narrow_->SetArguments(text);
+    }
 
-bool SameText(const char* a, const char* b) { return ::lstrcmpiA(a, b) == 0; }
+    // The target as the link records it, or an empty text.
+    void RecordedTarget(Path& target) {
+        target.Truncate(0);
+        if (wide_.get()) {
+            wchar_t path[MAX_PATH] = {};
+            if (SUCCEEDED(wide_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) target.Append(reinterpret_cast<const char16_t*>(path));
+            return;
+        }
+        char path[MAX_PATH] = {};
+        if (SUCCEEDED(narrow_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) linklib::Widen(path, target);
+    }
+
+    HRESULT Load(const Path& file) { return file_->Load(Wide(file), STGM_READ); }
+
+    // The link's bytes written to file and flushed to the disk. The link is saved into memory
+    // first, so that a failed write reports the system's own reason (a full disk, say).
+    DWORD SaveTo(HANDLE file) {
+        ComRef<IStream> memory;
+        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.out())); FAILED(made))
+            return ErrorOf(made);
+        if (const HRESULT saved = stream_->Save(memory.get(), TRUE); FAILED(saved)) return ErrorOf(saved);
+        ULARGE_INTEGER size = {};
+        const LARGE_INTEGER zero = {};
+        if (const HRESULT sought = memory->Seek(zero, STREAM_SEEK_CUR, &size); FAILED(sought)) return ErrorOf(sought);
+        HGLOBAL global = nullptr;
+        if (const HRESULT got = ::GetHGlobalFromStream(memory.get(), &global); FAILED(got)) return ErrorOf(got);
+        const void* bytes = ::GlobalLock(global);
+        if (!bytes) return LastErrorOr(ERROR_NOT_ENOUGH_MEMORY);
+        const DWORD error = WriteAll(file, static_cast<const BYTE*>(bytes), size.LowPart);
+        ::GlobalUnlock(global);
+        return error;
+    }
+
+private:
+    static const wchar_t* Wide(const Path& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+    static DWORD WriteAll(HANDLE file, const BYTE* bytes, DWORD size) {
+        while (size > 0) {
+            DWORD written = 0;
+            if (!::WriteFile(file, bytes, size, &written, nullptr)) return LastErrorOr(ERROR_WRITE_FAULT);
+            if (written == 0) return ERROR_WRITE_FAULT;
+            bytes += written;
+            size -= written;
+        }
+        return ::FlushFileBuffers(file) ? ERROR_SUCCESS : LastErrorOr(ERROR_WRITE_FAULT);
+    }
+
+    ComRef<IShellLinkW> wide_;
+    ComRef<IShellLinkA> narrow_;
+    ComRef<IPersistFile> file_;
+    ComRef<IPersistStream> stream_;
+};
 
 // Whether a link's recorded target is the target asked for: the same text, or the same path
 // once both are made full and, where the system can, long (the shell may store a path in
 // another form). A path cut short or garbled is none of these.
-bool SameTarget(const char* recorded, const char* target) {
-    if (recorded[0] == '\0') return false;
-    if (SameText(recorded, target)) return true;
-    char fullRecorded[MAX_PATH], fullTarget[MAX_PATH];
-    const DWORD a = ::GetFullPathNameA(recorded, MAX_PATH, fullRecorded, nullptr);
-    const DWORD b = ::GetFullPathNameA(target, MAX_PATH, fullTarget, nullptr);
-    if (a == 0 || a >= MAX_PATH || b == 0 || b >= MAX_PATH) return false;
-    if (SameText(fullRecorded, fullTarget)) return true;
-    using LongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
-    static const auto longPathName = Optional<LongPathName>("kernel32.dll", "GetLongPathNameA");
-    if (!longPathName) return false;
-    char longRecorded[MAX_PATH], longTarget[MAX_PATH];
-    const DWORD c = longPathName(fullRecorded, longRecorded, MAX_PATH);
-    const DWORD d = longPathName(fullTarget, longTarget, MAX_PATH);
-    return c > 0 && c < MAX_PATH && d > 0 && d < MAX_PATH && SameText(longRecorded, longTarget);
+bool SameTarget(const Path& recorded, const Path& target) {
+    if (recorded.size() == 0) return false;
+    if (linklib::SamePathText(recorded, target)) return true;
+    Path fullRecorded, fullTarget;
+    if (!linklib::FullPath(recorded, fullRecorded) || !linklib::FullPath(target, fullTarget)) return false;
+    if (linklib::SamePathText(fullRecorded, fullTarget)) return true;
+    Path longRecorded, longTarget;
+    return linklib::LongPath(fullRecorded, longRecorded) && linklib::LongPath(fullTarget, longTarget) &&
+           linklib::SamePathText(longRecorded, longTarget);
 }
 
-bool FileHoldsTarget(const Path& file, const char* target) {
-    ComRef<IShellLinkA> link;
-    ComRef<IPersistFile> persist;
-    const WidePath wide(file);
-    if (FAILED(NewShellLink(link, persist)) || FAILED(persist->Load(wide.get(), STGM_READ))) return false;
-    char recorded[MAX_PATH];
-    RecordedTarget(link.get(), recorded);
+bool FileHoldsTarget(const Path& file, const Path& target) {
+    ShellLink link;
+    if (FAILED(link.Create()) || FAILED(link.Load(file))) return false;
+    Path recorded;
+    link.RecordedTarget(recorded);
     return SameTarget(recorded, target);
 }
+
+// Where the link is written before it is given its name: a hidden file of this process's own
+// in the same folder, named so that no search for links (*.lnk) ever counts it. It is removed
+// again unless it became the link.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile() {
+        if (created_) linklib::RemoveFile(path_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Creates the file in directory and writes the link into it, whole and flushed, or gives
+    // the reason why not.
+    DWORD Write(const Path& directory, ShellLink& link) {
+        for (DWORD attempt = 0; attempt < kAttempts; ++attempt) {
+            if (!Name(directory, attempt)) return ERROR_FILENAME_EXCED_RANGE;
+            const FileHandle file(linklib::CreateHiddenFile(path_));
+            if (!file.valid()) {
+                const DWORD error = LastErrorOr(ERROR_CANNOT_MAKE);
+                if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+                return error;
+            }
+            created_ = true;
+            return link.SaveTo(file.get());
+        }
+        return ERROR_CANNOT_MAKE;
+    }
+
+    const Path& path() const { return path_; }
+    // The file has its final name now: nothing left to remove.
+    void Release() { created_ = false; }
+
+private:
+    static constexpr DWORD kAttempts = 100;
+
+    // "<directory>\~mirel-<process id>-<attempt>.tmp", in hexadecimal.
+    bool Name(const Path& directory, DWORD attempt) {
+        char16_t digits[20];
+        path_.Truncate(0);
+        return path_.Append(directory.view()) && path_.Append(u"\\~mirel-") && path_.Append(Hex(::GetCurrentProcessId(), digits)) &&
+               path_.Append(u"-") && path_.Append(Hex(attempt, digits)) && path_.Append(u".tmp");
+    }
+
+    static std::u16string_view Hex(DWORD value, char16_t (&digits)[20]) {
+        std::size_t at = sizeof digits / sizeof digits[0];
+        do {
+            digits[--at] = u"0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        return std::u16string_view(digits + at, sizeof digits / sizeof digits[0] - at);
+    }
+
+    Path path_;
+    bool created_ = false;
+};
 
 // An existing copy of the link name that points at the same target: the file system finds
 // every file whose name begins with the link name, and each candidate is opened by the name
 // that its copy number gives, so the file system also decides which names are the same.
-DWORD FindSameTarget(const Path& directory, std::u16string_view name, const char* target, Path& file, bool* found) {
+DWORD FindSameTarget(const Path& directory, std::u16string_view name, const Path& target, Path& file, bool* found) {
     *found = false;
     Path pattern(directory.view());
     if (!pattern.Append(u"\\") || !pattern.Append(name) || !pattern.Append(u"*.lnk")) return ERROR_FILENAME_EXCED_RANGE;
-    linklib::DirectorySearch search(pattern);
-    BoundedText<MAX_PATH + 1> entry;
-    while (search.Next(entry)) {
-        const int copy = linklib::CopyNumber(entry.view(), name.size());
-        if (copy == 0) continue;
-        file.Truncate(directory.size() + 1);
-        if (!linklib::AppendLinkFileName(file, name, copy)) continue;
+    platform::win32::DirectorySearch search(pattern.c_str());
+    std::u16string_view entry;
+    DWORD attributes = 0;
+    while (search.Next(&entry, &attributes)) {
+        const int copy = linklib::CopyNumber(entry, name.size());
+        if (copy == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        file.Truncate(0);
+        if (!file.Append(directory.view()) || !file.Append(u"\\") || !linklib::AppendLinkFileName(file, name, copy)) continue;
         if (FileHoldsTarget(file, target)) {
             *found = true;
             return ERROR_SUCCESS;
@@ -206,83 +325,102 @@ DWORD FindSameTarget(const Path& directory, std::u16string_view name, const char
     return search.error();
 }
 
-// The file that the link goes to. A copy that already points at the same target is replaced;
-// otherwise the first copy number whose file this call can create as new is claimed, so that
-// no other run, at the same moment or before, loses a link to it. A file of the name that points
-// elsewhere is the user's earlier favourite and is never written over.
-// *claimed tells a new, empty file of this call's own from an existing link to the same target.
-DWORD ChooseLinkFile(const Path& directory, std::u16string_view name, const char* target, Path& file, bool* claimed) {
-    file.Truncate(0);
-    if (!file.Append(directory.view()) || !file.Append(u"\\")) return ERROR_FILENAME_EXCED_RANGE;
+bool IsTaken(DWORD error, const Path& file) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+           (error == ERROR_ACCESS_DENIED && linklib::FileAttributes(file) != INVALID_FILE_ATTRIBUTES);
+}
+
+// Gives the temporary file the link's name by one of the two renames.
+DWORD Rename(TemporaryFile& temporary, const Path& file, bool (*rename)(const Path&, const Path&)) {
+    if (!rename(temporary.path(), file)) return LastErrorOr(ERROR_CANNOT_MAKE);
+    temporary.Release();
+    return ERROR_SUCCESS;
+}
+
+// Gives the complete link in temporary its name. A copy that already points at the same target
+// is replaced in one step, so the old link stays whole until the new one is. Otherwise the first
+// copy number whose name is free gets it, by a rename that fails when the name is taken, so that
+// no other run, at the same moment or before, loses a link to it; a file of the name that points
+// elsewhere is the user's earlier favourite and is never written over. An empty file under a
+// link's name points at nothing (what a crash of an earlier save left): the link takes its place.
+DWORD PlaceLink(const Path& directory, std::u16string_view name, const Path& target, TemporaryFile& temporary) {
+    Path file;
     bool found = false;
     if (const DWORD error = FindSameTarget(directory, name, target, file, &found)) return error;
-    if (found) return ERROR_SUCCESS;
+    if (found) return Rename(temporary, file, linklib::RenameOver);
     for (int copy = 1; copy <= linklib::kMaxLinkCopy; ++copy) {
-        file.Truncate(directory.size() + 1);
-        if (!linklib::AppendLinkFileName(file, name, copy)) return ERROR_FILENAME_EXCED_RANGE;
-        const FileHandle created(linklib::CreateNewFile(file));
-        if (created.valid()) {
-            *claimed = true;
-            return ERROR_SUCCESS;
-        }
-        const DWORD error = LastErrorOr(ERROR_CANNOT_MAKE);
-        const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                           (error == ERROR_ACCESS_DENIED && linklib::FileAttributes(file) != INVALID_FILE_ATTRIBUTES);
-        if (!taken) return error;
+        file.Truncate(0);
+        if (!file.Append(directory.view()) || !file.Append(u"\\") || !linklib::AppendLinkFileName(file, name, copy))
+            return ERROR_FILENAME_EXCED_RANGE;
+        const DWORD error = Rename(temporary, file, linklib::RenameToFreeName);
+        if (error == ERROR_SUCCESS || !IsTaken(error, file)) return error;
+        if (linklib::IsEmptyFile(file)) return Rename(temporary, file, linklib::RenameOver);
         if (FileHoldsTarget(file, target)) return ERROR_SUCCESS;  // another run's link to it, just made
     }
     return ERROR_CANNOT_MAKE;
 }
 
-// The link as asked, saved to its file and read back: a link that does not record the whole
-// target is no link to it, and a claimed file that did not become one is taken away again.
-DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, const char* target, const char* arguments) {
-    if (::lstrlenA(target) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+// The link as asked, saved into a temporary file beside its final place, read back there, and
+// only then given its name: a link file appears whole or not at all, and a link that does not
+// record the whole target is no link to it.
+DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, const Path& target, const Path& arguments) {
+    if (target.size() >= MAX_PATH || arguments.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     const ComSession com;
     if (!com.usable()) return ErrorOf(com.result());
     Path directory;
     if (const DWORD error = PrepareFolder(folder, directory)) return error;
 
-    ComRef<IShellLinkA> link;
-    ComRef<IPersistFile> persist;
-    if (const HRESULT made = NewShellLink(link, persist); FAILED(made)) return ErrorOf(made);
-    if (const HRESULT set = link->SetPath(target); FAILED(set)) return ErrorOf(set);
-    if (const HRESULT set = link->SetArguments(arguments); FAILED(set)) return ErrorOf(set);
-    char recorded[MAX_PATH];
-    RecordedTarget(link.get(), recorded);
+    ShellLink link;
+    if (const HRESULT made = link.Create(); FAILED(made)) return ErrorOf(made);
+    if (const HRESULT set = link.SetTarget(target, arguments); FAILED(set)) return ErrorOf(set);
+    Path recorded;
+    link.RecordedTarget(recorded);
     if (!SameTarget(recorded, target)) return ERROR_FILENAME_EXCED_RANGE;
 
-    Path file;
-    bool claimed = false;
-    if (const DWORD error = ChooseLinkFile(directory, name, target, file, &claimed)) return error;
-    const WidePath wide(file);
-    DWORD error = ERROR_SUCCESS;
-    if (const HRESULT saved = persist->Save(wide.get(), TRUE); FAILED(saved))
-        error = ErrorOf(saved);
-    else if (!FileHoldsTarget(file, target))
-        error = ERROR_FILENAME_EXCED_RANGE;
-    if (error != ERROR_SUCCESS && claimed) linklib::RemoveFile(file);
-    return error;
+    TemporaryFile temporary;
+    if (const DWORD error = temporary.Write(directory, link)) return error;
+    if (!FileHoldsTarget(temporary.path(), target)) return ERROR_FILE_CORRUPT;
+    return PlaceLink(directory, name, target, temporary);
 }
 
-DWORD CreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target, LPCSTR arguments) {
-    if (!folder || !name || !target || !arguments || target[0] == '\0') return ERROR_INVALID_PARAMETER;
-    Path folderText, nameText;
-    if (!linklib::Widen(folder, folderText) || !linklib::Widen(name, nameText)) return ERROR_FILENAME_EXCED_RANGE;
-    const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(folderText.view());
+// The one core of both entries, on wide text.
+DWORD CreateShellLink(const Path& folder, const Path& name, const Path& target, const Path& arguments) {
+    if (target.size() == 0) return ERROR_INVALID_PARAMETER;
+    const std::optional<linklib::LinkFolder> linkFolder = linklib::ResolveLinkFolder(folder.view());
     if (!linkFolder) return ERROR_BAD_PATHNAME;
-    if (!linklib::IsLinkName(nameText.view())) return ERROR_INVALID_NAME;
-    return WriteLink(*linkFolder, nameText.view(), target, arguments);
+    if (!linklib::IsLinkName(name.view())) return ERROR_INVALID_NAME;
+    return WriteLink(*linkFolder, name.view(), target, arguments);
+}
+
+// The result and the last error that both entries leave.
+LONG Finish(DWORD error) {
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS ? 1 : 0;
 }
 
 }  // namespace
 
 // Writes "<name>.lnk" (or its next free copy) in the folder that folder resolves to, pointing
 // at target with arguments. Returns nonzero when the link was written, 0 when it was not, with
-// the reason as the thread's last error.
+// the reason as the thread's last error. The texts are UTF-16.
+extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLinkW(LPCWSTR folder, LPCWSTR name, LPCWSTR target,
+                                                               LPCWSTR arguments) {
+    if (!folder || !name || !target || !arguments) return Finish(ERROR_INVALID_PARAMETER);
+    const auto text = [](LPCWSTR wide) { return std::u16string_view(reinterpret_cast<const char16_t*>(wide)); };
+    Path folderText, nameText, targetText, argumentText;
+    if (!folderText.Append(text(folder)) || !nameText.Append(text(name)) || !targetText.Append(text(target)) ||
+        !argumentText.Append(text(arguments)))
+        return Finish(ERROR_FILENAME_EXCED_RANGE);
+    return Finish(CreateShellLink(folderText, nameText, targetText, argumentText));
+}
+
+// The same, for callers whose texts are in the ANSI code page.
 extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target,
                                                               LPCSTR arguments) {
-    const DWORD error = CreateShellLink(folder, name, target, arguments);
-    ::SetLastError(error);
-    return error == ERROR_SUCCESS ? 1 : 0;
+    if (!folder || !name || !target || !arguments) return Finish(ERROR_INVALID_PARAMETER);
+    Path folderText, nameText, targetText, argumentText;
+    if (!linklib::Widen(folder, folderText) || !linklib::Widen(name, nameText) || !linklib::Widen(target, targetText) ||
+        !linklib::Widen(arguments, argumentText))
+        return Finish(ERROR_FILENAME_EXCED_RANGE);
+    return Finish(CreateShellLink(folderText, nameText, targetText, argumentText));
 }

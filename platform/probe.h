@@ -7,12 +7,18 @@
 
 namespace platform {
 
-constexpr std::uint32_t kAttributeHidden = 0x02;
-constexpr std::uint32_t kAttributeSystem = 0x04;
 constexpr std::uint32_t kAttributeDirectory = 0x10;
 
-// Returns the final name of the first entry that path matches, or empty text. Ordinary files
-// always count; directories, hidden and system entries only when attributes include them.
-std::u16string ProbePath(std::u16string_view path, std::uint32_t attributes);
+// What the probe found: the entry's final name (empty when nothing matched) and its attributes.
+struct ProbedEntry {
+    std::u16string name;
+    std::uint32_t attributes = 0;
+
+    bool operator==(const ProbedEntry& other) const = default;
+};
+
+// The first entry that path matches. Ordinary files always count; directories, hidden and
+// system entries only when attributes include them.
+ProbedEntry ProbePath(std::u16string_view path, std::uint32_t attributes);
 
 }  // namespace platform

@@ -2,14 +2,27 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace platform {
 
-// Asks the link library for a shell link; all four texts are in the ANSI code page.
-// Returns nonzero when the link was written; when not, *error is the system's error code for
-// why (0 when the library gave none).
-std::int32_t fCreateShellLink(const std::string& folder, const std::string& name, const std::string& target,
-                              const std::string& arguments, std::uint32_t* error);
+// The library's two entries as they are: each returns nonzero when the link was written and
+// otherwise leaves the reason as the thread's last error, here in *error (0 when the library
+// gave none). fCreateShellLinkW takes UTF-16 text; fCreateShellLink text in the ANSI code page.
+// All texts are NUL-terminated.
+std::int32_t fCreateShellLinkW(const char16_t* folder, const char16_t* name, const char16_t* target,
+                               const char16_t* arguments, std::uint32_t* error);
+std::int32_t fCreateShellLink(const char* folder, const char* name, const char* target, const char* arguments,
+                              std::uint32_t* error);
+
+// Whether the library has the wide entry (a library of an older setup may not). Loads the
+// library; when that cannot be done, the run ends there.
+bool HasWideLinkEntry();
+
+// Asks for a link with the program's own text: through the wide entry where this Windows has
+// the wide functions and the library has that entry, else through the narrow one; text that
+// the code page does not hold whole is refused with kErrorNoUnicodeTranslation (1113).
+std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view name, std::u16string_view target,
+                             std::u16string_view arguments, std::uint32_t* error);
 
 }  // namespace platform

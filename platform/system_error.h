@@ -1,10 +1,14 @@
-// The system's own words for an error code.
+// The system's own words for an error code, and the codes the program gives itself.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
+
+constexpr std::uint32_t kErrorFileNotFound = 2;
+// Text that the ANSI code page cannot hold whole.
+constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
 
 // The system's message for a Win32 error code, without its line break; "Error N" when the
 // system has none.

@@ -1,17 +1,18 @@
 #include "platform/text.h"
 
 #include "platform/code_page.h"
+#include "platform/wide_functions.h"
 
 namespace platform {
 
 AnsiText ToAnsi(std::u16string_view text) {
     AnsiText result;
     if (text.empty()) return result;
-    const int size = AnsiSize(text);
+    const int size = WideCharToMultiByte(text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr);
     if (size > 0) {
+        result.bytes.resize(static_cast<std::size_t>(size) + 1);
+        result.lossless = ToAnsiInto(text, result.bytes.data(), size + 1) == size;
         result.bytes.resize(static_cast<std::size_t>(size));
-        std::u16string back(text.size(), u'\0');
-        result.lossless = FillAnsiWhole(text, result.bytes.data(), size, back.data());
     } else {
         result.lossless = false;
     }
@@ -28,5 +29,7 @@ std::u16string FromAnsi(std::string_view bytes) {
     if (MultiByteToWideChar(bytes.data(), length, text.data(), size) != size) return std::u16string();
     return text;
 }
+
+bool ReachesSystemWhole(std::u16string_view text) { return UsesWideFunctions() || ToAnsi(text).lossless; }
 
 }  // namespace platform

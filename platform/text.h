@@ -1,4 +1,6 @@
-// Conversion between the program's UTF-16 text and the system's ANSI code page.
+// The program's UTF-16 text in the system's ANSI code page and back: what the narrow functions
+// of Windows 95, 98 and Me read and give. A conversion to the code page counts only when the
+// text comes through whole.
 #pragma once
 
 #include <string>
@@ -18,16 +20,14 @@ AnsiText ToAnsi(std::u16string_view text);
 std::u16string FromAnsi(std::string_view bytes);
 
 // The same into a caller's buffer, NUL-terminated, for code that must not allocate: the count
-// written without the NUL, or -1 when the text does not come through whole or does not fit.
+// written without the NUL, or -1 when the text does not come through whole or does not fit
+// with its NUL. ToAnsiInto takes texts of up to kLongestConvertedText units.
+constexpr int kLongestConvertedText = 4096;
 int ToAnsiInto(std::u16string_view text, char* bytes, int capacity);
 int FromAnsiInto(std::string_view bytes, char16_t* text, int capacity);
 
-// The core of both: the bytes that the text needs in the code page (0 on failure); and the
-// fill of exactly size bytes, true when the text came through whole: the fill succeeded, no
-// default character stood in, and the bytes read back as the very text (a best-fit mapping
-// swaps a character for a look-alike without using the default). back receives the round
-// trip and has room for the text's own length only, so a longer reading fails too.
-int AnsiSize(std::u16string_view text);
-bool FillAnsiWhole(std::u16string_view text, char* bytes, int size, char16_t* back);
+// Whether a text reaches the system whole: always where the wide functions serve (the NT
+// family), elsewhere only when the code page holds it.
+bool ReachesSystemWhole(std::u16string_view text);
 
 }  // namespace platform

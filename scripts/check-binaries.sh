@@ -33,12 +33,15 @@ WINDOWS_95_WIDE="GetCommandLineW lstrlenW MessageBoxW MessageBoxExW TextOutW Ext
 GetTextExtentPoint32W GetCharWidthW FindResourceW FindResourceExW EnumResourceTypesW EnumResourceNamesW
 EnumResourceLanguagesW"
 
-# Wide functions that are called only where their failure falls back to the narrow form, each
-# with that form: the wide one sees every name and long paths on NT, the narrow one serves 95.
+# Wide functions that are called only on the NT family, each with the narrow form that Windows
+# 95, 98 and Me take instead: the wide one sees every name and long paths, the narrow one serves
+# the systems that have no other. (FormatMessageW is also tried first and falls back.)
 declare -A FALLBACK=(
     [FindFirstFileW]=FindFirstFileA [FindNextFileW]=FindNextFileA [FormatMessageW]=FormatMessageA
     [CreateFileW]=CreateFileA [CreateDirectoryW]=CreateDirectoryA [DeleteFileW]=DeleteFileA
-    [GetFileAttributesW]=GetFileAttributesA
+    [GetFileAttributesW]=GetFileAttributesA [GetFullPathNameW]=GetFullPathNameA [lstrcmpiW]=lstrcmpiA
+    [MoveFileW]=MoveFileA [MoveFileExW]=MoveFileA [GetModuleFileNameW]=GetModuleFileNameA
+    [GetSystemDirectoryW]=GetSystemDirectoryA [LoadLibraryExW]=LoadLibraryExA
 )
 
 # Every wide import is one that Windows 95 has, or one whose narrow fallback is imported too.
@@ -81,7 +84,9 @@ check_wide_imports mirel.exe "$exe"
 check_manifest dist/mirel.exe
 
 dll=$(headers dist/Vb5stkit.dll)
-grep -Eq '\[ *[0-9]+\] fCreateShellLink$' <<<"$dll" || fail "Vb5stkit.dll does not export fCreateShellLink"
+for entry in fCreateShellLink fCreateShellLinkW; do
+    grep -Eq "\\[ *[0-9]+\\] $entry\$" <<<"$dll" || fail "Vb5stkit.dll does not export $entry"
+done
 for library in $(imports "$dll"); do
     case $library in kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll) ;; *) fail "Vb5stkit.dll imports $library" ;; esac
 done

@@ -7,6 +7,7 @@ ROOT = Path(__file__).resolve().parents[1] / "tests" / "fuzz" / "corpus"
 
 YES, NO = 6, 7
 ECHO = 1 << 5  # the probe answers the argument's last component
+WINDOWS_9X, OLD_LIBRARY, GONE_AFTER_QUESTION, FILE_AFTER_QUESTION = 1, 2, 4, 8
 
 ARGUMENTS = {
     "folder": "C:\\My Documents\\写真 2026",
@@ -25,6 +26,10 @@ ARGUMENTS = {
     "wildcard": "C:\\写*",
     "question-mark": "C:\\写?",
     "hangul": "C:\\한국어",
+    "accent": "C:\\Café",
+    "wave-dash": "C:\\〜メモ",
+    "emoji": "C:\\📷 写真",
+    "cent-sign": "C:\\¢",
     "dot-dot": "C:\\foo\\..",
     "slashes": "C:/foo/bar",
     "dos-wildcards": "C:\\wo>k<\"",
@@ -33,10 +38,10 @@ ARGUMENTS = {
 }
 
 
-def main_input(flags, answer, argument, probe="", count=0, flags2=0):
+def main_input(flags, answer, argument, probe="", count=0, flags2=0, flags3=0):
     probe_units = probe.encode("utf-16-le")
-    return (struct.pack("<BHBB", flags, count, answer, len(probe_units) // 2) + probe_units
-            + bytes([flags2]) + argument.encode("utf-16-le"))
+    return (struct.pack("<BIBB", flags, count, answer, len(probe_units) // 2) + probe_units
+            + bytes([flags2, flags3]) + argument.encode("utf-16-le"))
 
 
 def write(target, name, data):
@@ -49,6 +54,8 @@ def main():
     for name, argument in ARGUMENTS.items():
         write("main", name + "-yes", main_input(ECHO, YES, argument))
         write("main", name + "-no", main_input(ECHO, NO, argument))
+        write("main", name + "-9x-yes", main_input(ECHO, YES, argument, flags3=WINDOWS_9X))
+        write("main", name + "-old-library-yes", main_input(ECHO, YES, argument, flags3=OLD_LIBRARY))
     write("main", "probe-dot", main_input(0, YES, "C:\\foo\\.", probe="."))
     write("main", "probe-with-separator", main_input(0, YES, "C:\\foo", probe="a\\b"))
     write("main", "refused-verb-key", main_input(1 << 0, YES, ARGUMENTS["folder"]))
@@ -62,6 +69,16 @@ def main():
     write("main", "refused-but-in-place", main_input(1 << 0 | 1 << 2 | ECHO, YES, ARGUMENTS["folder"], flags2=4 | 8))
     write("main", "refused-write-read-refused", main_input(1 << 3 | ECHO, YES, ARGUMENTS["folder"], flags2=8 | 16))
     write("main", "link-fails-with-reason", main_input(1 << 6 | ECHO, YES, ARGUMENTS["folder"], flags2=5 << 5))
+    write("main", "directory-count-wraps", main_input(1 << 4 | ECHO, YES, ARGUMENTS["folder"], count=65546))
+    write("main", "gone-after-question", main_input(ECHO, YES, ARGUMENTS["folder"], flags3=GONE_AFTER_QUESTION))
+    write("main", "file-after-question", main_input(ECHO, YES, ARGUMENTS["folder"], flags3=FILE_AFTER_QUESTION))
+    # Kept crash inputs, in this layout: a probe answer the code page cannot hold, and ¢, which
+    # the code page only approximates, each on Windows 95 where both pass through the code page.
+    regressions = ROOT.parent / "regressions" / "main"
+    regressions.mkdir(parents=True, exist_ok=True)
+    (regressions / "probe-name-outside-code-page").write_bytes(
+        main_input(0, YES, "C:\\foo", probe="\ud55c", flags3=WINDOWS_9X))
+    (regressions / "best-fit-cent-sign").write_bytes(main_input(ECHO, YES, "C:\\\u00a2", flags3=WINDOWS_9X))
 
     folders = ["../../Favorites", "..\\..\\Favorites", "../../Favorites/仕事", "../../..", "C:\\Links",
                "\\\\server\\share", "", "..", "./././..//..\\Favorites\\.", "../../Favorites/a:b"]

@@ -7,45 +7,68 @@
 #include "platform/message_box.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
+#include "platform/wide_functions.h"
 
 namespace platform::win32 {
 
 namespace {
 
-std::string SystemDirectory() {
+// A folder's path and a library's name joined, in the form the loader of this Windows takes:
+// UTF-16 on the NT family, the code page elsewhere. Folders are found by the loader's own
+// functions; the program's folder by its module's path, cut at the last separator (on wide
+// text: in code page 932 the second byte of a double-byte character can be a backslash).
+std::u16string SystemDirectory() {
+    if (UsesWideFunctions()) {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+        return length > 0 && length <= MAX_PATH ? std::u16string(reinterpret_cast<const char16_t*>(buffer), length)
+                                                : std::u16string();
+    }
     char buffer[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemDirectoryA(buffer, sizeof buffer);
-    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+    return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
 }
 
-// The folder that holds the running program, found on wide text: in code page 932 the second
-// byte of a double-byte character can be a backslash.
-std::string ProgramDirectory() {
+std::u16string ProgramPath() {
+    if (UsesWideFunctions()) {
+        wchar_t buffer[32768];
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
+        return length > 0 && length < 32768 ? std::u16string(reinterpret_cast<const char16_t*>(buffer), length)
+                                            : std::u16string();
+    }
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    const std::u16string path = FromAnsi(std::string_view(buffer, length));
+    return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
+}
+
+std::u16string ProgramDirectory() {
+    const std::u16string path = ProgramPath();
     const std::size_t separator = path.find_last_of(u"\\/");
-    if (separator == std::u16string::npos) return std::string();
-    // A folder the code page cannot name is one to look in by no name at all: its bytes would
-    // name some other folder.
-    const AnsiText directory = ToAnsi(path.substr(0, separator));
-    return directory.lossless ? directory.bytes : std::string();
+    return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
 }
 
 bool IsNotFound(DWORD error) {
     return error == ERROR_MOD_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-HMODULE LoadFrom(const std::string& directory, const char* library) {
+HMODULE LoadFrom(const std::u16string& directory, const char* library) {
     if (directory.empty()) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    const std::string path = directory + "\\" + library;
+    const std::u16string path = directory + u"\\" + FromAnsi(library);
     // The full path keeps the loader from searching; the altered search path lets the
     // library's own imports come from its folder rather than ours.
-    return ::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (UsesWideFunctions())
+        return ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // A folder the code page cannot name is one to look in by no name at all: its bytes would
+    // name some other folder.
+    const AnsiText narrow = ToAnsi(path);
+    if (!narrow.lossless) {
+        ::SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return ::LoadLibraryExA(narrow.bytes.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 HMODULE LoadLibraryFromHome(const char* library, LibraryHome home) {
@@ -97,13 +120,17 @@ void EndRun(DWORD error, const std::u16string& what) {
     ::ExitProcess(kExitBindingFailed);
 }
 
-FARPROC BindFunction(const char* library, LibraryHome home, const char* function) {
+HMODULE LoadOrEndRun(const char* library, LibraryHome home) {
     HMODULE module = Library(library, home);
     if (!module) {
         const DWORD error = ::GetLastError();
         EndRun(error, Missing(library, nullptr));
     }
-    FARPROC address = ::GetProcAddress(module, function);
+    return module;
+}
+
+FARPROC BindFunction(const char* library, LibraryHome home, const char* function) {
+    FARPROC address = ::GetProcAddress(LoadOrEndRun(library, home), function);
     if (!address) {
         const DWORD error = ::GetLastError();
         EndRun(error, Missing(library, function));

@@ -6,6 +6,9 @@
 
 namespace platform {
 
+static_assert(kMbOk == MB_OK && kMbYesNo == MB_YESNO && kMbIconError == MB_ICONERROR &&
+              kMbIconQuestion == MB_ICONQUESTION && kIdYes == IDYES);
+
 namespace {
 
 constexpr char16_t kApplicationTitle[] = u"" MIREL_PRODUCT_NAME;

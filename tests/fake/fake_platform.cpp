@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/shell_link.h"
 #include "platform/system_error.h"
+#include "platform/wide_functions.h"
 #include "platform/windows_directory.h"
 
 namespace fake {
@@ -139,6 +142,9 @@ std::string FromAnsiBytes(const std::string& bytes) {
     return converter.Convert(bytes, 1, "\xEF\xBF\xBD", nullptr);
 }
 
+std::string Utf16Value(const std::string& utf8) { return Utf16Bytes(ToUtf16(utf8) + u'\0'); }
+std::string AnsiValue(const std::string& utf8) { return ToAnsiBytes(utf8) + '\0'; }
+
 }  // namespace fake
 
 namespace platform {
@@ -172,27 +178,32 @@ int MultiByteToWideChar(const char* bytes, int length, char16_t* text, int capac
     return static_cast<int>(converted.size());
 }
 
-std::int32_t RegCreateKeyA(std::uint32_t root, const std::string& subKey, RegKeyHandle* key) {
+namespace {
+
+std::string Wide(const char16_t* text) { return fake::ToUtf8(text); }
+std::string Narrow(const char* text) { return fake::FromAnsiBytes(text); }
+
+std::int32_t Open(const char* function, std::uint32_t root, const std::string& path, std::vector<std::string> more,
+                  const std::map<std::string, std::int32_t>& refusals, RegKeyHandle* key) {
     auto& fake = fake::Instance();
-    const std::string path = fake::FromAnsiBytes(subKey);
-    fake::Record("RegCreateKeyA", {fake::Hex(root), path});
-    const auto refused = fake.refusedKeys.find(path);
-    if (refused != fake.refusedKeys.end()) return refused->second;
+    std::vector<std::string> arguments = {fake::Hex(root), path};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    fake::Record(function, arguments);
+    const auto refused = refusals.find(path);
+    if (refused != refusals.end()) return refused->second;
     *key = fake.nextHandle++;
     fake.keyPaths[*key] = path;
     fake.openKeys.insert(*key);
     return 0;
 }
 
-std::int32_t RegSetValueExA(RegKeyHandle key, const std::string& valueName, std::uint32_t reserved,
-                            std::uint32_t type, const char* data, std::uint32_t count) {
+// The data is shown decoded and without its terminating NUL; the count tells whether the NUL
+// was included.
+std::int32_t Set(const char* function, RegKeyHandle key, const std::string& valueName, std::uint32_t reserved,
+                 std::uint32_t type, const std::string& bytes, const std::string& shown) {
     auto& fake = fake::Instance();
     const std::string path = fake::KeyPath(key);
-    const std::string bytes(data, count);
-    // The data is shown without its terminating NUL; the count tells whether it was included.
-    const std::string shown = fake::FromAnsiBytes(bytes.substr(0, bytes.find('\0')));
-    fake::Record("RegSetValueExA", {path, fake::FromAnsiBytes(valueName), std::to_string(reserved), std::to_string(type),
-                                    shown, std::to_string(count)});
+    fake::Record(function, {path, valueName, std::to_string(reserved), std::to_string(type), shown, std::to_string(bytes.size())});
     if (!fake.openKeys.count(key)) return 6;  // ERROR_INVALID_HANDLE
     const auto failed = fake.failedWrites.find(path);
     if (failed != fake.failedWrites.end()) return failed->second;
@@ -201,24 +212,11 @@ std::int32_t RegSetValueExA(RegKeyHandle key, const std::string& valueName, std:
     return 0;
 }
 
-std::int32_t RegOpenKeyExA(std::uint32_t root, const std::string& subKey, std::uint32_t options,
-                           std::uint32_t access, RegKeyHandle* key) {
-    auto& fake = fake::Instance();
-    const std::string path = fake::FromAnsiBytes(subKey);
-    fake::Record("RegOpenKeyExA", {fake::Hex(root), path, std::to_string(options), fake::Hex(access)});
-    const auto refused = fake.refusedReads.find(path);
-    if (refused != fake.refusedReads.end()) return refused->second;
-    *key = fake.nextHandle++;
-    fake.keyPaths[*key] = path;
-    fake.openKeys.insert(*key);
-    return 0;
-}
-
-std::int32_t RegQueryValueExA(RegKeyHandle key, const std::string& valueName, std::uint32_t* type, char* data,
-                              std::uint32_t* count) {
+std::int32_t Query(const char* function, RegKeyHandle key, const std::string& valueName, std::uint32_t* type, void* data,
+                   std::uint32_t* count) {
     auto& fake = fake::Instance();
     const std::string path = fake::KeyPath(key);
-    fake::Record("RegQueryValueExA", {path, fake::FromAnsiBytes(valueName), std::to_string(*count)});
+    fake::Record(function, {path, valueName, std::to_string(*count)});
     if (!fake.openKeys.count(key)) return 6;  // ERROR_INVALID_HANDLE
     const auto found = fake.values.find(path + "|" + valueName);
     if (found == fake.values.end()) return 2;  // ERROR_FILE_NOT_FOUND
@@ -232,19 +230,86 @@ std::int32_t RegQueryValueExA(RegKeyHandle key, const std::string& valueName, st
     return 0;
 }
 
+std::u16string WideText(const std::string& bytes) {
+    const std::u16string text = fake::FromUtf16Bytes(bytes);
+    return text.substr(0, text.find(u'\0'));
+}
+
+}  // namespace
+
+bool UsesWideFunctions() { return fake::Instance().wideFunctions; }
+
+std::int32_t RegCreateKeyW(std::uint32_t root, const char16_t* subKey, RegKeyHandle* key) {
+    return Open("RegCreateKeyW", root, Wide(subKey), {}, fake::Instance().refusedKeys, key);
+}
+
+std::int32_t RegCreateKeyA(std::uint32_t root, const char* subKey, RegKeyHandle* key) {
+    return Open("RegCreateKeyA", root, Narrow(subKey), {}, fake::Instance().refusedKeys, key);
+}
+
+std::int32_t RegOpenKeyExW(std::uint32_t root, const char16_t* subKey, std::uint32_t options, std::uint32_t access,
+                           RegKeyHandle* key) {
+    return Open("RegOpenKeyExW", root, Wide(subKey), {std::to_string(options), fake::Hex(access)},
+                fake::Instance().refusedReads, key);
+}
+
+std::int32_t RegOpenKeyExA(std::uint32_t root, const char* subKey, std::uint32_t options, std::uint32_t access,
+                           RegKeyHandle* key) {
+    return Open("RegOpenKeyExA", root, Narrow(subKey), {std::to_string(options), fake::Hex(access)},
+                fake::Instance().refusedReads, key);
+}
+
+std::int32_t RegSetValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type,
+                            const void* data, std::uint32_t count) {
+    const std::string bytes(static_cast<const char*>(data), count);
+    return Set("RegSetValueExW", key, Wide(valueName), reserved, type, bytes, fake::ToUtf8(WideText(bytes)));
+}
+
+std::int32_t RegSetValueExA(RegKeyHandle key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
+                            const void* data, std::uint32_t count) {
+    const std::string bytes(static_cast<const char*>(data), count);
+    return Set("RegSetValueExA", key, Narrow(valueName), reserved, type, bytes,
+               fake::FromAnsiBytes(bytes.substr(0, bytes.find('\0'))));
+}
+
+std::int32_t RegQueryValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t* type, void* data,
+                              std::uint32_t* count) {
+    return Query("RegQueryValueExW", key, Wide(valueName), type, data, count);
+}
+
+std::int32_t RegQueryValueExA(RegKeyHandle key, const char* valueName, std::uint32_t* type, void* data,
+                              std::uint32_t* count) {
+    return Query("RegQueryValueExA", key, Narrow(valueName), type, data, count);
+}
+
 void RegCloseKey(RegKeyHandle key) {
     auto& fake = fake::Instance();
     fake::Record("RegCloseKey", {fake::KeyPath(key)});
     fake.openKeys.erase(key);
 }
 
-std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+namespace {
+
+// GetWindowsDirectory of either width: copies the text when it fits, and answers its length,
+// or the size it needs, or the count the test set.
+template <typename Unit>
+std::uint32_t CopyWindowsDirectory(const char* function, const std::basic_string<Unit>& directory, Unit* buffer,
+                                   std::uint32_t size) {
     auto& fake = fake::Instance();
-    fake::Record("GetWindowsDirectoryA", {std::to_string(size)});
-    const std::string& directory = fake.windowsDirectory;
-    if (directory.size() < size) std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    fake::Record(function, {std::to_string(size)});
+    if (directory.size() < size) std::memcpy(buffer, directory.c_str(), (directory.size() + 1) * sizeof(Unit));
     if (fake.overrideWindowsDirectoryCount) return fake.windowsDirectoryCount;
     return static_cast<std::uint32_t>(directory.size() < size ? directory.size() : directory.size() + 1);
+}
+
+}  // namespace
+
+std::uint32_t GetWindowsDirectoryW(char16_t* buffer, std::uint32_t size) {
+    return CopyWindowsDirectory("GetWindowsDirectoryW", fake::ToUtf16(fake::Instance().windowsDirectory), buffer, size);
+}
+
+std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+    return CopyWindowsDirectory("GetWindowsDirectoryA", fake::ToAnsiBytes(fake::Instance().windowsDirectory), buffer, size);
 }
 
 std::int32_t ShowMessageBox(const std::u16string& text, std::uint32_t style, const std::optional<std::u16string>& title) {
@@ -261,17 +326,35 @@ std::u16string GetArgumentText() {
     return fake::Instance().argumentText;
 }
 
-std::u16string ProbePath(std::u16string_view path, std::uint32_t attributes) {
+ProbedEntry ProbePath(std::u16string_view path, std::uint32_t attributes) {
+    auto& fake = fake::Instance();
+    const bool later = fake.probeChangesAfterFirst &&
+                       std::count_if(fake.calls.begin(), fake.calls.end(), [](const fake::Call& c) { return c.function == "ProbePath"; }) > 0;
     fake::Record("ProbePath", {fake::ToUtf8(std::u16string(path)), std::to_string(attributes)});
-    return fake::Instance().probeResult;
+    if (later) return {fake.laterProbeResult, fake.laterProbeResult.empty() ? 0 : fake.laterProbeAttributes};
+    return {fake.probeResult, fake.probeResult.empty() ? 0 : fake.probeAttributes};
 }
 
-std::int32_t fCreateShellLink(const std::string& folder, const std::string& name, const std::string& target,
-                              const std::string& arguments, std::uint32_t* error) {
-    fake::Record("fCreateShellLink",
-                 {fake::FromAnsiBytes(folder), fake::FromAnsiBytes(name), fake::FromAnsiBytes(target), fake::FromAnsiBytes(arguments)});
+bool HasWideLinkEntry() { return fake::Instance().linkLibraryHasWideEntry; }
+
+namespace {
+
+std::int32_t Link(const char* function, std::vector<std::string> texts, std::uint32_t* error) {
+    fake::Record(function, std::move(texts));
     *error = fake::Instance().linkResult != 0 ? 0 : fake::Instance().linkError;
     return fake::Instance().linkResult;
+}
+
+}  // namespace
+
+std::int32_t fCreateShellLinkW(const char16_t* folder, const char16_t* name, const char16_t* target,
+                               const char16_t* arguments, std::uint32_t* error) {
+    return Link("fCreateShellLinkW", {Wide(folder), Wide(name), Wide(target), Wide(arguments)}, error);
+}
+
+std::int32_t fCreateShellLink(const char* folder, const char* name, const char* target, const char* arguments,
+                              std::uint32_t* error) {
+    return Link("fCreateShellLink", {Narrow(folder), Narrow(name), Narrow(target), Narrow(arguments)}, error);
 }
 
 std::u16string SystemErrorText(std::uint32_t error) {

@@ -12,8 +12,9 @@
 
 namespace fake {
 
-// One outside call. Texts are kept as UTF-8 so that tests read naturally; narrow texts are
-// decoded from code page 932 first, so bytes in any other encoding show up as a mismatch.
+// One outside call. Texts are kept as UTF-8 so that tests read naturally; wide texts are
+// decoded from UTF-16, narrow ones from the fake's code page, so bytes in any other encoding
+// show up as a mismatch.
 struct Call {
     std::string function;
     std::vector<std::string> arguments;
@@ -29,25 +30,37 @@ std::ostream& operator<<(std::ostream& out, const Call& call);
 struct Platform {
     std::vector<Call> calls;
 
+    // The NT family, with the wide functions; false plays Windows 95, 98 and Me.
+    bool wideFunctions = true;
+
     // Registry: keys by their UTF-8 path.
-    std::map<std::string, std::int32_t> refusedKeys;   // RegCreateKeyA answers this status
-    std::map<std::string, std::int32_t> failedWrites;  // RegSetValueExA under this key answers this status
+    std::map<std::string, std::int32_t> refusedKeys;   // RegCreateKey answers this status
+    std::map<std::string, std::int32_t> failedWrites;  // RegSetValueEx under this key answers this status
     std::set<std::uintptr_t> openKeys;                 // opened and not yet closed
     std::map<std::uintptr_t, std::string> keyPaths;    // every handle ever given out
     std::uintptr_t nextHandle = 0x1000;
-    std::map<std::string, std::string> values;         // "key|name" -> raw bytes (written, or there before)
+    // "key|name" -> raw bytes as written (UTF-16LE by the wide functions, the code page's by
+    // the narrow ones), or as there before; see Utf16Value and AnsiValue.
+    std::map<std::string, std::string> values;
     std::map<std::string, std::uint32_t> valueTypes;   // "key|name" -> type; REG_SZ when not given
-    std::map<std::string, std::int32_t> refusedReads;  // RegOpenKeyExA answers this status
+    std::map<std::string, std::int32_t> refusedReads;  // RegOpenKeyEx answers this status
 
-    // GetWindowsDirectoryA copies windowsDirectory (code page 932 bytes) when it fits; when
-    // windowsDirectoryCount is set it answers that count instead of the length.
+    // GetWindowsDirectory copies windowsDirectory (UTF-8 here, in UTF-16 or the code page
+    // there) when it fits; when overrideWindowsDirectoryCount is set it answers that count.
     std::string windowsDirectory = "C:\\WINDOWS";
     bool overrideWindowsDirectoryCount = false;
     std::uint32_t windowsDirectoryCount = 0;
 
     std::u16string argumentText;
     std::u16string probeResult;
+    std::uint32_t probeAttributes = 0x10;  // a directory
+    // What the probe answers from its second call on, when set: the entry as it is after the
+    // question.
+    bool probeChangesAfterFirst = false;
+    std::u16string laterProbeResult;
+    std::uint32_t laterProbeAttributes = 0x10;
     std::deque<std::int32_t> messageBoxAnswers;  // then IDOK (1) for every further box
+    bool linkLibraryHasWideEntry = true;
     std::int32_t linkResult = 1;
     std::uint32_t linkError = 0;  // the library's reason when linkResult is 0
 
@@ -70,5 +83,10 @@ std::string ToAnsiBytes(const std::string& utf8);
 std::string FromAnsiBytes(const std::string& bytes);
 std::u16string ToUtf16(const std::string& utf8);
 std::string ToUtf8(const std::u16string& text);
+
+// A stored value's bytes as the wide functions write them (UTF-16LE with its NUL), and as the
+// narrow ones do (the fake's code page, with its NUL).
+std::string Utf16Value(const std::string& utf8);
+std::string AnsiValue(const std::string& utf8);
 
 }  // namespace fake

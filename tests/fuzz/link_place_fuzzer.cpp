@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/file_name.h"
 #include "linklib/link_place.h"
+#include "tests/fuzz/oracle.h"
 
 namespace {
 
@@ -40,17 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::u16string_view part = folder->subfolders[i];
             Check(!part.empty() && part != u"." && part != u"..", "a subfolder is empty, . or ..");
             Check(!HasSeparatorOrColon(part), "a subfolder holds a separator");
-            Check(!names::IsDeviceName(part), "a subfolder is a device");
+            Check(oracle::IsPlainName(part), "a subfolder is no plain name (a device, a pattern)");
         }
     }
 
+    Check(linklib::IsLinkName(text) == oracle::IsPlainName(text), "a name passes other than as a plain name does");
     if (linklib::IsLinkName(text)) {
-        Check(!HasSeparatorOrColon(text) && text != u"." && text != u"..", "a name that names a folder passed");
-        Check(!names::IsDeviceName(text) && !names::HasSearchWildcard(text), "a device or pattern passed as a name");
-        linklib::BoundedText<1024> file;
+        linklib::FixedText<1024> file;
         if (linklib::AppendLinkFileName(file, text, copy)) {
             Check(linklib::CopyNumber(file.view(), text.size()) == copy, "a copy's file name is not read back as that copy");
-            Check(!names::IsDeviceName(file.view()), "a copy's file name is a device");
+            Check(oracle::IsPlainName(file.view()), "a copy's file name is no plain name");
         } else {
             Check(text.size() + 16 > 1023, "a short name did not fit");
         }

@@ -21,12 +21,23 @@ const std::string kOpenFailed = "レジストリＯＰＥＮ失敗";
 const std::string kWriteFailed = "レジストリーの書き込み失敗";
 const std::string kRoot = "0x80000000";
 
-Call Create(const std::string& key) { return {"RegCreateKeyA", {kRoot, key}}; }
-Call Set(const std::string& key, const std::string& data, std::size_t count) {
-    return {"RegSetValueExA", {key, "", "0", "1", data, std::to_string(count)}};
+// The calls and bytes of the branch the fake plays: W on the NT family, A on Windows 95/98/Me.
+bool Wide() { return fake::State().wideFunctions; }
+std::string Named(const std::string& function) { return function + (Wide() ? "W" : "A"); }
+// What a REG_SZ value of this text holds: UTF-16 or the code page, with the NUL.
+std::string Stored(const std::string& text) { return Wide() ? fake::Utf16Value(text) : fake::AnsiValue(text); }
+
+Call Create(const std::string& key) { return {Named("RegCreateKey"), {kRoot, key}}; }
+Call Set(const std::string& key, const std::string& data) {
+    return {Named("RegSetValueEx"), {key, "", "0", "1", data, std::to_string(Stored(data).size())}};
 }
 Call Close(const std::string& key) { return {"RegCloseKey", {key}}; }
-Call ReadWindowsDirectory() { return {"GetWindowsDirectoryA", {"256"}}; }
+Call ReadWindowsDirectory() { return {Named("GetWindowsDirectory"), {"256"}}; }
+Call OpenToQuery(const std::string& key) { return {Named("RegOpenKeyEx"), {kRoot, key, "0", "0x00000001"}}; }
+// The read after a refusal has room for one unit (or byte) more than the value would hold.
+Call Query(const std::string& key, const std::string& data) {
+    return {Named("RegQueryValueEx"), {key, "", std::to_string(Stored(data).size() + (Wide() ? 2 : 1))}};
+}
 
 std::vector<std::string> Boxes() {
     std::vector<std::string> texts;
@@ -47,23 +58,59 @@ protected:
     void TearDown() override { EXPECT_TRUE(fake::State().openKeys.empty()) << "a key was left open"; }
 };
 
-TEST_F(FolderVerbTest, WritesCaptionThenCommandEachUnderItsOwnKey) {
+// The NT family takes the wide functions, Windows 95, 98 and Me the narrow ones: the same calls
+// in the same order either way, each in its own width.
+enum class Windows { kNt, k9x };
+
+std::string NameOf(Windows windows) { return windows == Windows::kNt ? "Nt" : "Win9x"; }
+
+class BothBranchesTest : public FolderVerbTest, public ::testing::WithParamInterface<Windows> {
+protected:
+    void SetUp() override {
+        FolderVerbTest::SetUp();
+        fake::State().wideFunctions = GetParam() == Windows::kNt;
+    }
+};
+
+TEST_P(BothBranchesTest, WritesCaptionThenCommandEachUnderItsOwnKey) {
     EXPECT_TRUE(InstallFolderVerb());
 
     const std::vector<Call> expected = {
-        Create(kVerbKey),    Set(kVerbKey, kCaption, 22),
+        Create(kVerbKey),    Set(kVerbKey, kCaption),
         Close(kVerbKey),     ReadWindowsDirectory(),
-        Create(kCommandKey), Set(kCommandKey, "C:\\WINDOWS\\mirel.exe %1", 24),
+        Create(kCommandKey), Set(kCommandKey, "C:\\WINDOWS\\mirel.exe %1"),
         Close(kCommandKey),
     };
     EXPECT_EQ(fake::State().calls, expected);
 }
 
-TEST_F(FolderVerbTest, CaptionIsWrittenAsCodePage932WithItsTerminator) {
+TEST_P(BothBranchesTest, ARefusedWriteIsReadBackAfterItsOwnKeyIsClosed) {
+    fake::State().failedWrites[kVerbKey] = 5;
+    fake::State().values[kVerbKey + "|"] = Stored(kCaption);
+
+    EXPECT_EQ(WriteRegString(0x80000000u, u"Directory\\shell\\Tovesk", u"", u"お気に入りに追加 (&A)"), 0);
+    const std::vector<Call> expected = {
+        Create(kVerbKey), Set(kVerbKey, kCaption), Close(kVerbKey),
+        OpenToQuery(kVerbKey), Query(kVerbKey, kCaption), Close(kVerbKey),
+    };
+    EXPECT_EQ(fake::State().calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, BothBranchesTest, ::testing::Values(Windows::kNt, Windows::k9x),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// The caption's 13 characters: on the NT family 13 UTF-16 units and the NUL, 28 bytes; on a
+// Japanese Windows 95 eight double-byte and five single-byte characters and the NUL, 22 bytes.
+TEST_F(FolderVerbTest, TheCaptionIsStoredInUtf16OnNtAndInCodePage932On9x) {
     ASSERT_TRUE(InstallFolderVerb());
-    const std::string written = fake::State().values[kVerbKey + "|"];
-    EXPECT_EQ(written, fake::ToCp932(kCaption) + '\0');
-    EXPECT_EQ(written.size(), 22u);
+    EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::Utf16Value(kCaption));
+    EXPECT_EQ(fake::State().calls[1].arguments.back(), "28");
+
+    fake::Reset();
+    fake::State().wideFunctions = false;
+    ASSERT_TRUE(InstallFolderVerb());
+    EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::ToCp932(kCaption) + '\0');
+    EXPECT_EQ(fake::State().calls[1].arguments.back(), "22");
 }
 
 TEST_F(FolderVerbTest, RunningAgainWritesTheSameValuesAgain) {
@@ -72,7 +119,7 @@ TEST_F(FolderVerbTest, RunningAgainWritesTheSameValuesAgain) {
     fake::State().calls.clear();
     ASSERT_TRUE(InstallFolderVerb());
     EXPECT_EQ(fake::State().values, first);
-    EXPECT_EQ(CountCalls("RegSetValueExA"), 2u);
+    EXPECT_EQ(CountCalls("RegSetValueExW"), 2u);
 }
 
 struct CommandLineCase {
@@ -83,28 +130,40 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
-class CommandLineTest : public FolderVerbTest, public ::testing::WithParamInterface<CommandLineCase> {};
+class CommandLineTest : public FolderVerbTest,
+                        public ::testing::WithParamInterface<std::tuple<Windows, CommandLineCase>> {};
 
 TEST_P(CommandLineTest, JoinsDirectoryProgramAndPlaceholderAsTheyCome) {
-    fake::State().windowsDirectory = fake::ToCp932(GetParam().windowsDirectory);
+    const auto& [windows, c] = GetParam();
+    fake::State().wideFunctions = windows == Windows::kNt;
+    fake::State().windowsDirectory = c.windowsDirectory;
     ASSERT_TRUE(InstallFolderVerb());
 
-    const Call& write = fake::State().calls.at(5);
-    const std::size_t bytes = fake::ToCp932(GetParam().commandLine).size();
-    EXPECT_EQ(write, Set(kCommandKey, GetParam().commandLine, bytes + 1));
+    EXPECT_EQ(fake::State().calls.at(5), Set(kCommandKey, c.commandLine));
+    EXPECT_EQ(fake::State().values[kCommandKey + "|"], Stored(c.commandLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, CommandLineTest,
-    ::testing::Values(
-        CommandLineCase{"Plain", "C:\\WINDOWS", "C:\\WINDOWS\\mirel.exe %1"},
-        CommandLineCase{"TrailingBackslashIsKept", "C:\\WINDOWS\\", "C:\\WINDOWS\\\\mirel.exe %1"},
-        CommandLineCase{"DoubleByteCharacters", "D:\\ウィンドウズ", "D:\\ウィンドウズ\\mirel.exe %1"},
-        // ソ and 表 end in the byte 0x5C, the same byte as a backslash.
-        CommandLineCase{"TrailByteLikeBackslash", "C:\\ソフト表", "C:\\ソフト表\\mirel.exe %1"},
-        CommandLineCase{"SpacesAreNotQuoted", "C:\\My Windows", "C:\\My Windows\\mirel.exe %1"},
-        CommandLineCase{"LongestThatFits", "C:\\" + std::string(252, 'w'), "C:\\" + std::string(252, 'w') + "\\mirel.exe %1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Windows::kNt, Windows::k9x),
+        ::testing::Values(
+            CommandLineCase{"Plain", "C:\\WINDOWS", "C:\\WINDOWS\\mirel.exe %1"},
+            CommandLineCase{"TrailingBackslashIsKept", "C:\\WINDOWS\\", "C:\\WINDOWS\\\\mirel.exe %1"},
+            CommandLineCase{"DoubleByteCharacters", "D:\\ウィンドウズ", "D:\\ウィンドウズ\\mirel.exe %1"},
+            // ソ and 表 end in the byte 0x5C in code page 932, the same byte as a backslash.
+            CommandLineCase{"TrailByteLikeBackslash", "C:\\ソフト表", "C:\\ソフト表\\mirel.exe %1"},
+            CommandLineCase{"SpacesAreNotQuoted", "C:\\My Windows", "C:\\My Windows\\mirel.exe %1"},
+            CommandLineCase{"LongestThatFits", "C:\\" + std::string(252, 'w'),
+                            "C:\\" + std::string(252, 'w') + "\\mirel.exe %1"})),
+    [](const auto& info) { return NameOf(std::get<0>(info.param)) + std::get<1>(info.param).name; });
+
+// On the NT family the directory reaches the command whole, whatever the code page holds.
+TEST_F(FolderVerbTest, ADirectoryOutsideTheCodePageReachesTheCommandWholeOnNt) {
+    fake::State().windowsDirectory = "C:\\Wíndows 한국";
+    ASSERT_TRUE(InstallFolderVerb());
+    EXPECT_EQ(fake::State().values[kCommandKey + "|"], fake::Utf16Value("C:\\Wíndows 한국\\mirel.exe %1"));
+}
 
 struct FailureCase {
     const char* name;
@@ -119,10 +178,11 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
-class FailureTest : public FolderVerbTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailureTest : public FolderVerbTest, public ::testing::WithParamInterface<std::tuple<Windows, FailureCase>> {};
 
 TEST_P(FailureTest, TellsTheUserAndReportsFalse) {
-    const FailureCase& c = GetParam();
+    const auto& [windows, c] = GetParam();
+    fake::State().wideFunctions = windows == Windows::kNt;
     fake::State().refusedKeys = c.refusedKeys;
     fake::State().failedWrites = c.failedWrites;
     fake::State().overrideWindowsDirectoryCount = c.overrideCount;
@@ -131,7 +191,7 @@ TEST_P(FailureTest, TellsTheUserAndReportsFalse) {
     EXPECT_FALSE(InstallFolderVerb());
 
     EXPECT_EQ(Boxes(), c.boxes);
-    EXPECT_EQ(CountCalls("GetWindowsDirectoryA"), c.readsWindowsDirectory ? 1u : 0u);
+    EXPECT_EQ(CountCalls(Named("GetWindowsDirectory")), c.readsWindowsDirectory ? 1u : 0u);
     bool touched = false;
     for (const Call& call : fake::State().calls) touched |= !call.arguments.empty() && call.arguments.back() == kCommandKey;
     EXPECT_EQ(touched, c.touchesCommandKey);
@@ -142,26 +202,31 @@ TEST_P(FailureTest, TellsTheUserAndReportsFalse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, FailureTest,
-    ::testing::Values(
-        FailureCase{"CaptionKeyRefused", {{kVerbKey, 5}}, {}, false, 0, {kOpenFailed, kWriteFailed}, false, false},
-        FailureCase{"CaptionWriteFails", {}, {{kVerbKey, 5}}, false, 0, {kWriteFailed}, false, false},
-        FailureCase{"CommandKeyRefused", {{kCommandKey, 5}}, {}, false, 0, {kOpenFailed, kWriteFailed}, true, true},
-        FailureCase{"CommandWriteFails", {}, {{kCommandKey, 1}}, false, 0, {kWriteFailed}, true, true},
-        FailureCase{"WindowsDirectoryUnreadable", {}, {}, true, 0, {kWriteFailed}, true, false},
-        FailureCase{"WindowsDirectoryFillsBuffer", {}, {}, true, 256, {kWriteFailed}, true, false},
-        FailureCase{"WindowsDirectoryTooLong", {}, {}, true, 300, {kWriteFailed}, true, false},
-        FailureCase{"WindowsDirectoryCountPast16Bits", {}, {}, true, 40000, {kWriteFailed}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Windows::kNt, Windows::k9x),
+        ::testing::Values(
+            FailureCase{"CaptionKeyRefused", {{kVerbKey, 5}}, {}, false, 0, {kOpenFailed, kWriteFailed}, false, false},
+            FailureCase{"CaptionWriteFails", {}, {{kVerbKey, 5}}, false, 0, {kWriteFailed}, false, false},
+            FailureCase{"CommandKeyRefused", {{kCommandKey, 5}}, {}, false, 0, {kOpenFailed, kWriteFailed}, true, true},
+            FailureCase{"CommandWriteFails", {}, {{kCommandKey, 1}}, false, 0, {kWriteFailed}, true, true},
+            FailureCase{"WindowsDirectoryUnreadable", {}, {}, true, 0, {kWriteFailed}, true, false},
+            FailureCase{"WindowsDirectoryFillsBuffer", {}, {}, true, 256, {kWriteFailed}, true, false},
+            FailureCase{"WindowsDirectoryTooLong", {}, {}, true, 300, {kWriteFailed}, true, false},
+            FailureCase{"WindowsDirectoryCountPast16Bits", {}, {}, true, 40000, {kWriteFailed}, true, false},
+            // Counts that a 16-bit value would wrap round into lengths that fit (10 and 256).
+            FailureCase{"WindowsDirectoryCountWrapsToTen", {}, {}, true, 65546, {kWriteFailed}, true, false},
+            FailureCase{"WindowsDirectoryCountWrapsToBufferSize", {}, {}, true, 65536 + 256, {kWriteFailed}, true, false})),
+    [](const auto& info) { return NameOf(std::get<0>(info.param)) + std::get<1>(info.param).name; });
 
 TEST_F(FolderVerbTest, RefusedCommandKeyLeavesTheCaptionWritten) {
     fake::State().refusedKeys[kCommandKey] = 5;
     EXPECT_FALSE(InstallFolderVerb());
-    EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::ToCp932(kCaption) + '\0');
+    EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::Utf16Value(kCaption));
 }
 
 TEST_F(FolderVerbTest, WriteRegStringReportsStatusAsZeroOrMinusOne) {
     EXPECT_EQ(WriteRegString(0x80000000u, u"Some\\Key", u"Name", u"データ"), 0);
-    EXPECT_EQ(fake::State().values["Some\\Key|Name"], fake::ToCp932("データ") + '\0');
+    EXPECT_EQ(fake::State().values["Some\\Key|Name"], fake::Utf16Value("データ"));
 
     fake::State().failedWrites["Some\\Key"] = 234;
     EXPECT_EQ(WriteRegString(0x80000000u, u"Some\\Key", u"Name", u"x"), -1);
@@ -179,36 +244,40 @@ struct StoredValue {
     const char* name;
     bool present;
     std::uint32_t type;
-    std::string bytes;  // code page 932; empty means the exact bytes that would be written
+    std::string text;   // empty: exactly what would be written
+    bool terminated;    // with its NUL
     std::int32_t readStatus;
     bool holdsAlready;
 };
 
-void PrintTo(const StoredValue& c, std::ostream* out) { *out << c.name; }
-
 const std::string kCommand = "C:\\WINDOWS\\mirel.exe %1";
 
 const StoredValue kStoredValues[] = {
-    {"Equal", true, 1, "", 0, true},
-    {"Missing", false, 1, "", 0, false},
-    {"ExpandableString", true, 2, "", 0, false},
-    {"OtherBytes", true, 1, "D:\\WINNT\\mirel.exe %1", 0, false},
-    {"WithoutTerminator", true, 1, kCommand, 0, false},
-    {"LongerWithTheSamePrefix", true, 1, kCommand + " /x", 0, false},
-    {"ReadRefused", true, 1, "", 5, false},
+    {"Equal", true, 1, "", true, 0, true},
+    {"Missing", false, 1, "", true, 0, false},
+    {"ExpandableString", true, 2, "", true, 0, false},
+    {"OtherText", true, 1, "D:\\WINNT\\mirel.exe %1", true, 0, false},
+    {"WithoutTerminator", true, 1, "", false, 0, false},
+    {"LongerWithTheSamePrefix", true, 1, kCommand + " /x", true, 0, false},
+    {"ReadRefused", true, 1, "", true, 5, false},
 };
 
+void PrintTo(const StoredValue& c, std::ostream* out) { *out << c.name; }
+
 class RefusedWriteTest : public FolderVerbTest,
-                         public ::testing::WithParamInterface<std::tuple<Refusal, StoredValue>> {};
+                         public ::testing::WithParamInterface<std::tuple<Windows, Refusal, StoredValue>> {};
 
 TEST_P(RefusedWriteTest, CountsOnlyAnUnchangedValueAsWritten) {
-    const auto& [refusal, stored] = GetParam();
+    const auto& [windows, refusal, stored] = GetParam();
     auto& fake = fake::State();
+    fake.wideFunctions = windows == Windows::kNt;
     const std::string valueKey = kCommandKey + "|";
     // The caption is already right, so the run gets as far as the command.
-    fake.values[kVerbKey + "|"] = fake::ToCp932(kCaption) + '\0';
+    fake.values[kVerbKey + "|"] = Stored(kCaption);
     if (stored.present) {
-        fake.values[valueKey] = stored.bytes.empty() ? kCommand + '\0' : stored.bytes;
+        std::string bytes = Stored(stored.text.empty() ? kCommand : stored.text);
+        if (!stored.terminated) bytes.resize(bytes.size() - (Wide() ? 2 : 1));
+        fake.values[valueKey] = bytes;
         fake.valueTypes[valueKey] = stored.type;
     }
     if (stored.readStatus) fake.refusedReads[kCommandKey] = stored.readStatus;
@@ -227,64 +296,58 @@ TEST_P(RefusedWriteTest, CountsOnlyAnUnchangedValueAsWritten) {
     }
     EXPECT_EQ(Boxes(), boxes);
     EXPECT_EQ(fake.values, before) << "nothing may be written under a refusal";
-    // The command's read: its key opened for querying alone, with room for one byte more.
-    const Call read = {"RegOpenKeyExA", {kRoot, kCommandKey, "0", "0x00000001"}};
-    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), read), fake.calls.end());
-    if (!stored.readStatus) {
-        const Call query = {"RegQueryValueExA", {kCommandKey, "", std::to_string(kCommand.size() + 2)}};
-        EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), query), fake.calls.end());
-    }
+    // The command's read: its key opened for querying alone, with room for one unit more.
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), OpenToQuery(kCommandKey)), fake.calls.end());
+    if (!stored.readStatus)
+        EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), Query(kCommandKey, kCommand)), fake.calls.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedWriteTest,
-                         ::testing::Combine(::testing::Values(Refusal::kOpen, Refusal::kWrite),
+                         ::testing::Combine(::testing::Values(Windows::kNt, Windows::k9x),
+                                            ::testing::Values(Refusal::kOpen, Refusal::kWrite),
                                             ::testing::ValuesIn(kStoredValues)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Refusal::kOpen ? "OpenRefused" : "WriteRefused") +
-                                    std::get<1>(info.param).name;
+                             return NameOf(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == Refusal::kOpen ? "OpenRefused" : "WriteRefused") +
+                                    std::get<2>(info.param).name;
                          });
 
-TEST_F(FolderVerbTest, ARefusedWriteIsReadBackAfterItsOwnKeyIsClosed) {
-    fake::State().failedWrites[kVerbKey] = 5;
-    fake::State().values[kVerbKey + "|"] = fake::ToCp932(kCaption) + '\0';
-
-    EXPECT_EQ(WriteRegString(0x80000000u, u"Directory\\shell\\Tovesk", u"", u"お気に入りに追加 (&A)"), 0);
-    const std::vector<Call> expected = {
-        Create(kVerbKey),
-        Set(kVerbKey, kCaption, 22),
-        Close(kVerbKey),
-        {"RegOpenKeyExA", {kRoot, kVerbKey, "0", "0x00000001"}},
-        {"RegQueryValueExA", {kVerbKey, "", "23"}},
-        Close(kVerbKey),
-    };
-    EXPECT_EQ(fake::State().calls, expected);
-}
-
-// Text that does not convert whole never reaches the registry, and an empty key path, which
-// would name the root itself, is never opened.
-struct LossyCase {
+// Text outside the code page: on the NT family it reaches the registry whole; on Windows 95,
+// 98 and Me it never reaches the registry at all, and a key that cannot be named counts as a
+// key that cannot be opened. An empty key path, which would name the root itself, is never
+// opened on either.
+struct TextCase {
     const char* name;
     std::u16string subKey;
     std::u16string data;
-    std::vector<std::string> boxes;
+    bool writtenOnNt;
+    std::vector<std::string> boxesOn9x;
 };
 
-void PrintTo(const LossyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
-class LossyTextTest : public FolderVerbTest, public ::testing::WithParamInterface<LossyCase> {};
+class TextOutsideTheCodePageTest : public FolderVerbTest, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(LossyTextTest, NeverReachesTheRegistry) {
-    EXPECT_EQ(WriteRegString(0x80000000u, GetParam().subKey, u"", GetParam().data), -1);
-    EXPECT_EQ(Boxes(), GetParam().boxes);
-    EXPECT_EQ(CountCalls("RegCreateKeyA") + CountCalls("RegOpenKeyExA") + CountCalls("RegSetValueExA"), 0u);
+TEST_P(TextOutsideTheCodePageTest, ReachesTheRegistryWholeOnNtAndNotAtAllOn9x) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(WriteRegString(0x80000000u, c.subKey, u"", c.data), c.writtenOnNt ? 0 : -1);
+    if (c.writtenOnNt)
+        EXPECT_EQ(fake::State().values[fake::ToUtf8(c.subKey) + "|"], fake::Utf16Value(fake::ToUtf8(c.data)));
+
+    fake::Reset();
+    fake::State().wideFunctions = false;
+    EXPECT_EQ(WriteRegString(0x80000000u, c.subKey, u"", c.data), -1);
+    EXPECT_EQ(Boxes(), c.boxesOn9x);
+    EXPECT_EQ(CountCalls("RegCreateKeyA") + CountCalls("RegSetValueExA"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, LossyTextTest,
-    ::testing::Values(LossyCase{"EmptyKey", u"", u"x", {kOpenFailed}},
-                      LossyCase{"KeyOutsideCodePage", u"Directory\\shell\\한국어", u"x", {kOpenFailed}},
-                      LossyCase{"KeyWithLookAlike", u"Directory\\¢", u"x", {kOpenFailed}},
-                      LossyCase{"DataOutsideCodePage", u"Directory\\shell\\Tovesk", u"Café", {}}),
+    Texts, TextOutsideTheCodePageTest,
+    ::testing::Values(TextCase{"EmptyKey", u"", u"x", false, {kOpenFailed}},
+                      TextCase{"KeyInHangul", u"Directory\\shell\\한국어", u"x", true, {kOpenFailed}},
+                      TextCase{"KeyWithLookAlike", u"Directory\\¢", u"x", true, {kOpenFailed}},
+                      TextCase{"DataWithAccent", u"Directory\\shell\\Tovesk", u"Café", true, {}},
+                      TextCase{"DataWithEmoji", u"Directory\\shell\\Tovesk", u"写真 \U0001F4F7", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 std::u16string FileName(std::u16string_view name, int copy) {
-    linklib::BoundedText<64> file;
+    linklib::FixedText<64> file;
     return linklib::AppendLinkFileName(file, name, copy) ? std::u16string(file.view()) : u"<does not fit>";
 }
 
@@ -146,7 +146,7 @@ TEST(LinkFileNameTest, EveryCopyNameIsRecognisedAsThatCopy) {
 // A name that does not fit is refused whole, never cut to a shorter name that might be another
 // link's.
 TEST(LinkFileNameTest, ANameThatDoesNotFitSaysSo) {
-    linklib::BoundedText<16> file(u"C:\\F\\");
+    linklib::FixedText<16> file(u"C:\\F\\");
     EXPECT_TRUE(linklib::AppendLinkFileName(file, u"ab", 1));
     file.Truncate(5);
     EXPECT_FALSE(linklib::AppendLinkFileName(file, u"abcd", 2));

@@ -19,7 +19,12 @@ constexpr std::int32_t kNo = 7;
 
 Call Question() { return {"ShowMessageBox", {kQuestion, "36", kQuestionTitle}}; }
 Call Probe(const std::string& path) { return {"ProbePath", {path, "16"}}; }
+// The link through the library's wide entry, as on the NT family.
 Call Link(const std::string& name, const std::string& target) {
+    return {"fCreateShellLinkW", {"../../Favorites", name, target, ""}};
+}
+// Through its narrow entry, as on Windows 95, 98 and Me or with a library that has no other.
+Call NarrowLink(const std::string& name, const std::string& target) {
     return {"fCreateShellLink", {"../../Favorites", name, target, ""}};
 }
 Call FetchArgument() { return {"GetArgumentText", {}}; }
@@ -74,19 +79,21 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, RunTest,
     ::testing::Values(
         RunCase{"FolderWithSpacesYes", kFolder, "写真 2026", {kYes}, 1,
-                {FetchArgument(), Probe(kFolder), Question(), Link("写真 2026", kFolder)}, kExitNormal},
+                {FetchArgument(), Probe(kFolder), Question(), Probe(kFolder), Link("写真 2026", kFolder)}, kExitNormal},
         RunCase{"FileYes", "C:\\data\\メモ.txt", "メモ.txt", {kYes}, 1,
-                {FetchArgument(), Probe("C:\\data\\メモ.txt"), Question(), Link("メモ.txt", "C:\\data\\メモ.txt")},
+                {FetchArgument(), Probe("C:\\data\\メモ.txt"), Question(), Probe("C:\\data\\メモ.txt"),
+                 Link("メモ.txt", "C:\\data\\メモ.txt")},
                 kExitNormal},
         RunCase{"ShortNameLinksUnderTheEntrysOwnName", "C:\\PROGRA~1", "Program Files", {kYes}, 1,
-                {FetchArgument(), Probe("C:\\PROGRA~1"), Question(), Link("Program Files", "C:\\PROGRA~1")}, kExitNormal},
+                {FetchArgument(), Probe("C:\\PROGRA~1"), Question(), Probe("C:\\PROGRA~1"), Link("Program Files", "C:\\PROGRA~1")},
+                kExitNormal},
         RunCase{"TextIsNotTrimmed", "C:\\a b ", "a b", {kYes}, 1,
-                {FetchArgument(), Probe("C:\\a b "), Question(), Link("a b", "C:\\a b ")}, kExitNormal},
+                {FetchArgument(), Probe("C:\\a b "), Question(), Probe("C:\\a b "), Link("a b", "C:\\a b ")}, kExitNormal},
         RunCase{"No", kFolder, "写真 2026", {kNo}, 1, {FetchArgument(), Probe(kFolder), Question()}, kExitNormal},
         RunCase{"AnyOtherButtonIsNo", kFolder, "写真 2026", {2}, 1, {FetchArgument(), Probe(kFolder), Question()},
                 kExitNormal},
         RunCase{"LinkServiceWroteNothing", kFolder, "写真 2026", {kYes}, 0,
-                {FetchArgument(), Probe(kFolder), Question(), Link("写真 2026", kFolder), LinkFailure("")},
+                {FetchArgument(), Probe(kFolder), Question(), Probe(kFolder), Link("写真 2026", kFolder), LinkFailure("")},
                 kExitLinkFailed},
         RunCase{"NothingThere", "C:\\nowhere", "", {kYes}, 1, {FetchArgument(), Probe("C:\\nowhere")}, kExitNormal},
         RunCase{"NoArgument", "", "", {kYes}, 1, {FetchArgument(), Probe("")}, kExitNormal},
@@ -94,20 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ProbeAnswersDotDot", "C:\\foo\\..", "..", {kYes}, 1, {FetchArgument(), Probe("C:\\foo\\..")},
                 kExitNormal},
         RunCase{"ProbeAnswersAPath", "C:\\foo", "C:\\foo", {kYes}, 1, {FetchArgument(), Probe("C:\\foo")}, kExitNormal},
-        RunCase{"ProbeAnswersNameOutsideCodePage", "C:\\foo", "한", {kYes}, 1, {FetchArgument(), Probe("C:\\foo")},
-                kExitNormal},
-        // Every character that a file search reads as a pattern, and text outside code page 932,
-        // end the run before the probe.
+        // Every character that a file search reads as a pattern ends the run before the probe.
         RunCase{"Star", "C:\\Win*", "Windows", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"QuestionMark", "C:\\Window?", "Windows", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"DosStar", "C:\\wo<k", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"DosQuestionMark", "C:\\wo>k", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"DosDot", "C:\\work\"", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        RunCase{"Quoted", "\"C:\\a b\"", "a b", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        RunCase{"OutsideCodePage", "C:\\한국어", "한국어", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        RunCase{"AccentOutsideCodePage", "C:\\Café", "Café", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        // The code page turns ¢ into ￠: another path, though no character was reported lost.
-        RunCase{"BestFitLookAlike", "C:\\¢", "¢", {kYes}, 1, {FetchArgument()}, kExitNormal}),
+        RunCase{"Quoted", "\"C:\\a b\"", "a b", {kYes}, 1, {FetchArgument()}, kExitNormal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainTest, GoodRunInstallsTheVerbFirst) {
@@ -115,17 +115,114 @@ TEST_F(MainTest, GoodRunInstallsTheVerbFirst) {
     ASSERT_EQ(Main(), kExitNormal);
     const auto& calls = fake::State().calls;
     ASSERT_GE(calls.size(), 7u);
-    EXPECT_EQ(calls[0], (Call{"RegCreateKeyA", {"0x80000000", "Directory\\shell\\Tovesk"}}));
+    EXPECT_EQ(calls[0], (Call{"RegCreateKeyW", {"0x80000000", "Directory\\shell\\Tovesk"}}));
     EXPECT_EQ(calls[6], (Call{"RegCloseKey", {"Directory\\shell\\Tovesk\\command"}}));
 }
 
-TEST_F(MainTest, LinkTargetIsTheArgumentInCodePage932) {
-    // ソ ends in the byte 0x5C; the target must reach the link service byte for byte.
-    const std::string folder = "C:\\ソフト";
-    Given(folder, "ソフト", {kYes});
-    ASSERT_EQ(Main(), kExitNormal);
-    EXPECT_EQ(CallsAfterInstall().back(), Link("ソフト", folder));
+// Names and paths that code page 932 cannot hold: on the NT family they are asked about and
+// linked whole, through the library's wide entry; on Windows 95, 98 and Me, where the link
+// service takes narrow text, the run ends silently before the question, as it always did.
+struct OutsideCase {
+    const char* name;
+    std::string argumentText;
+    std::string probeResult;
+    bool probedOn9x;  // the path itself converts; only the entry's name does not
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.name; }
+
+class OutsideCodePageTest : public MainTest, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(OutsideCodePageTest, IsLinkedWholeOnNtAndEndsSilentlyOn9x) {
+    const OutsideCase& c = GetParam();
+    Given(c.argumentText, c.probeResult, {kYes});
+    EXPECT_EQ(Main(), kExitNormal);
+    EXPECT_EQ(CallsAfterInstall(), (std::vector<Call>{FetchArgument(), Probe(c.argumentText), Question(),
+                                                      Probe(c.argumentText), Link(c.probeResult, c.argumentText)}));
+
+    fake::Reset();
+    fake::State().wideFunctions = false;
+    Given(c.argumentText, c.probeResult, {kYes});
+    EXPECT_EQ(Main(), kExitNormal);
+    std::vector<Call> expected = {FetchArgument()};
+    if (c.probedOn9x) expected.push_back(Probe(c.argumentText));
+    EXPECT_EQ(CallsAfterInstall(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutsideCodePageTest,
+    ::testing::Values(OutsideCase{"Hangul", "C:\\한국어", "한국어", false},
+                      OutsideCase{"Accent", "C:\\Café", "Café", false},
+                      OutsideCase{"CombiningAccent", "C:\\Cafe\u0301", "Cafe\u0301", false},
+                      OutsideCase{"WaveDash", "C:\\〜メモ", "〜メモ", false},
+                      OutsideCase{"Emoji", "C:\\📷 写真", "📷 写真", false},
+                      OutsideCase{"SimplifiedChinese", "C:\\中文简体们", "中文简体们", false},
+                      OutsideCase{"JapaneseUnderAccentedFolder", "C:\\x\\café\\写真", "写真", false},
+                      // The code page turns ¢ into ￠: another path, though no character was reported lost.
+                      OutsideCase{"BestFitLookAlike", "C:\\¢", "¢", false},
+                      // A short name converts; the entry's own name does not.
+                      OutsideCase{"ShortNameOfHangul", "C:\\7C6B~1", "한", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On Windows 95, 98 and Me the target reaches the narrow entry byte for byte: ソ ends in the
+// byte 0x5C, which must not be taken for a separator on the way.
+TEST_F(MainTest, On9xTheLinkTakesTheNarrowEntryInTheCodePage) {
+    fake::State().wideFunctions = false;
+    Given("C:\\ソフト", "ソフト", {kYes});
+    ASSERT_EQ(Main(), kExitNormal);
+    EXPECT_EQ(CallsAfterInstall().back(), NarrowLink("ソフト", "C:\\ソフト"));
+}
+
+// A library from an older setup has only the narrow entry: the link goes through it where the
+// code page holds the texts, and otherwise the user is told why no link was written.
+TEST_F(MainTest, ALibraryWithoutTheWideEntryGetsNarrowTextOrAReason) {
+    fake::State().linkLibraryHasWideEntry = false;
+    Given(kFolder, "写真 2026", {kYes});
+    ASSERT_EQ(Main(), kExitNormal);
+    EXPECT_EQ(CallsAfterInstall().back(), NarrowLink("写真 2026", kFolder));
+
+    fake::Reset();
+    fake::State().linkLibraryHasWideEntry = false;
+    Given("C:\\한국어", "한국어", {kYes});
+    EXPECT_EQ(Main(), kExitLinkFailed);
+    EXPECT_EQ(CallsAfterInstall().back(), LinkFailure("system text for 1113"));
+    for (const Call& call : fake::State().calls) EXPECT_EQ(call.function.rfind("fCreateShellLink", 0), std::string::npos);
+}
+
+// The question may stand for a while: after Yes the entry is probed again, and a link is
+// written only for the entry the question was about.
+struct AfterQuestionCase {
+    const char* name;
+    std::string laterName;
+    std::uint32_t laterAttributes;
+    bool linked;
+};
+
+void PrintTo(const AfterQuestionCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryAfterTheQuestionTest : public MainTest, public ::testing::WithParamInterface<AfterQuestionCase> {};
+
+TEST_P(EntryAfterTheQuestionTest, LinksOnlyTheEntryTheQuestionWasAbout) {
+    const AfterQuestionCase& c = GetParam();
+    Given(kFolder, "写真 2026", {kYes});
+    fake::State().probeChangesAfterFirst = true;
+    fake::State().laterProbeResult = fake::ToUtf16(c.laterName);
+    fake::State().laterProbeAttributes = c.laterAttributes;
+
+    EXPECT_EQ(Main(), c.linked ? kExitNormal : kExitLinkFailed);
+    std::vector<Call> expected = {FetchArgument(), Probe(kFolder), Question(), Probe(kFolder)};
+    expected.push_back(c.linked ? Link("写真 2026", kFolder) : LinkFailure("system text for 2"));
+    EXPECT_EQ(CallsAfterInstall(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, EntryAfterTheQuestionTest,
+                         ::testing::Values(AfterQuestionCase{"StillThere", "写真 2026", 0x10, true},
+                                           AfterQuestionCase{"StillThereNowReadOnly", "写真 2026", 0x11, true},
+                                           AfterQuestionCase{"Gone", "", 0, false},
+                                           AfterQuestionCase{"FileInItsPlace", "写真 2026", 0x20, false},
+                                           AfterQuestionCase{"NowHidden", "", 0, false},
+                                           AfterQuestionCase{"OtherNameNow", "写真 2027", 0x10, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainTest, FailedInstallationEndsBeforeTheArgumentIsFetched) {
     Given(kFolder, "写真 2026", {kYes});
@@ -155,7 +252,7 @@ TEST_F(MainTest, TwoRunsAskTwiceAndRequestTheSameLinkTwice) {
     std::vector<Call> links;
     std::size_t questions = 0;
     for (const Call& call : fake::State().calls) {
-        if (call.function == "fCreateShellLink") links.push_back(call);
+        if (call.function == "fCreateShellLinkW") links.push_back(call);
         questions += call == Question();
     }
     EXPECT_EQ(questions, 2u);
@@ -187,41 +284,49 @@ TEST_F(MainTest, AFailedLinkShowsWhyInTheSystemsWordsAndEndsWithCode2) {
     EXPECT_EQ(fake::State().calls.back(), LinkFailure("system text for 112"));
 }
 
-// Windows 10 and 11 can run with UTF-8 as the ANSI code page; Windows then refuses to say
-// whether a default character was used, so loss is found by the round trip alone.
-TEST_F(MainTest, AUtf8CodePageWritesTheVerbAndTheLinkInUtf8) {
+// Windows 10 and 11 can run with UTF-8 as the ANSI code page, which only a library without the
+// wide entry still meets; Windows then refuses to say whether a default character was used, so
+// loss is found by the round trip alone.
+TEST_F(MainTest, AUtf8CodePageCarriesTheNarrowLinkInUtf8) {
     fake::State().codePage = 65001;
-    fake::State().windowsDirectory = "C:\\WINDOWS";
+    fake::State().linkLibraryHasWideEntry = false;
     Given(kFolder, "写真 2026", {kYes});
 
     ASSERT_EQ(Main(), kExitNormal);
-    EXPECT_EQ(fake::State().values["Directory\\shell\\Tovesk|"], std::string("お気に入りに追加 (&A)") + '\0');
-    EXPECT_EQ(fake::State().values["Directory\\shell\\Tovesk\\command|"], std::string("C:\\WINDOWS\\mirel.exe %1") + '\0');
-    EXPECT_EQ(CallsAfterInstall().back(), Link("写真 2026", kFolder));
+    EXPECT_EQ(fake::State().values["Directory\\shell\\Tovesk|"], fake::Utf16Value("お気に入りに追加 (&A)"));
+    EXPECT_EQ(CallsAfterInstall().back(), NarrowLink("写真 2026", kFolder));
 }
 
-TEST_F(MainTest, AUtf8CodePageStillRefusesTextItCannotCarry) {
+TEST_F(MainTest, AUtf8CodePageStillRefusesNarrowTextItCannotCarry) {
     fake::State().codePage = 65001;
+    fake::State().linkLibraryHasWideEntry = false;
     // A lone surrogate has no form in UTF-8.
     fake::State().argumentText = u"C:\\x\xD800";
     fake::State().probeResult = u"x";
-    EXPECT_EQ(Main(), kExitNormal);
-    EXPECT_EQ(CallsAfterInstall(), std::vector<Call>{FetchArgument()});
+    fake::State().messageBoxAnswers = {kYes};
+    EXPECT_EQ(Main(), kExitLinkFailed);
+    EXPECT_EQ(CallsAfterInstall().back(), LinkFailure("system text for 1113"));
 }
 
-// When the conversions themselves fail, no text at all is better than the empty text they
-// leave: an empty key path would name HKEY_CLASSES_ROOT itself.
+// When the conversions of Windows 95, 98 or Me fail, no text at all is better than the empty
+// text they leave: an empty key path would name HKEY_CLASSES_ROOT itself. On the NT family no
+// conversion is ever made.
 TEST_F(MainTest, FailingConversionsNeverOpenTheRootOrWriteAnything) {
     fake::State().conversionFails = true;
+    fake::State().wideFunctions = false;
     Given(kFolder, "写真 2026", {kYes});
 
     EXPECT_EQ(Main(), kExitVerbNotInstalled);
     for (const Call& call : fake::State().calls) {
-        EXPECT_NE(call.function, "RegCreateKeyA");
-        EXPECT_NE(call.function, "RegSetValueExA");
-        EXPECT_NE(call.function, "RegCloseKey");
+        EXPECT_EQ(call.function.rfind("Reg", 0), std::string::npos) << call;
     }
     EXPECT_TRUE(fake::State().values.empty());
+
+    fake::Reset();
+    fake::State().conversionFails = true;
+    Given(kFolder, "写真 2026", {kYes});
+    EXPECT_EQ(Main(), kExitNormal);
+    EXPECT_EQ(CallsAfterInstall().back(), Link("写真 2026", kFolder));
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-#include "platform/text.h"
-
+// Conversions between UTF-16 and the ANSI code page into a caller's buffer: no allocation, so
+// that the link library can use them too.
 #include "platform/code_page.h"
+#include "platform/text.h"
 
 namespace platform {
 
 namespace {
-
-// The longest text that the bounded conversion takes; its round trip lives on the stack.
-constexpr int kBoundedUnits = 4096;
 
 // Windows fails a conversion to these code pages outright when asked whether a default
 // character was used, so for them loss is found by the round trip alone.
@@ -16,12 +14,15 @@ bool AnswersDefaultCharacterQuestion(std::uint32_t codePage) {
              codePage == 54936 || (codePage >= 50220 && codePage <= 50229) || (codePage >= 57002 && codePage <= 57011));
 }
 
-}  // namespace
-
+// The bytes that the text needs in the code page, 0 on failure.
 int AnsiSize(std::u16string_view text) {
     return WideCharToMultiByte(text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr);
 }
 
+// Fills exactly size bytes; true when the text came through whole: the fill succeeded, no
+// default character stood in, and the bytes read back as the very text (a best-fit mapping
+// swaps a character for a look-alike without using the default). back receives the round trip
+// and has room for the text's own length only, so a longer reading fails too.
 bool FillAnsiWhole(std::u16string_view text, char* bytes, int size, char16_t* back) {
     bool usedDefault = false;
     bool* question = AnswersDefaultCharacterQuestion(GetACP()) ? &usedDefault : nullptr;
@@ -30,13 +31,19 @@ bool FillAnsiWhole(std::u16string_view text, char* bytes, int size, char16_t* ba
     return MultiByteToWideChar(bytes, size, back, length) == length && std::u16string_view(back, text.size()) == text;
 }
 
+}  // namespace
+
 int ToAnsiInto(std::u16string_view text, char* bytes, int capacity) {
-    if (capacity < 1 || text.size() > static_cast<std::size_t>(kBoundedUnits)) return -1;
+    if (capacity < 1) return -1;
     bytes[0] = '\0';
+    if (text.size() > static_cast<std::size_t>(kLongestConvertedText)) return -1;
     if (text.empty()) return 0;
     const int size = AnsiSize(text);
-    char16_t back[kBoundedUnits];
-    if (size <= 0 || size >= capacity || !FillAnsiWhole(text, bytes, size, back)) return -1;
+    char16_t back[kLongestConvertedText];
+    if (size <= 0 || size >= capacity || !FillAnsiWhole(text, bytes, size, back)) {
+        bytes[0] = '\0';
+        return -1;
+    }
     bytes[size] = '\0';
     return size;
 }
@@ -47,7 +54,10 @@ int FromAnsiInto(std::string_view bytes, char16_t* text, int capacity) {
     if (bytes.empty()) return 0;
     const int length = static_cast<int>(bytes.size());
     const int size = MultiByteToWideChar(bytes.data(), length, nullptr, 0);
-    if (size <= 0 || size >= capacity || MultiByteToWideChar(bytes.data(), length, text, size) != size) return -1;
+    if (size <= 0 || size >= capacity || MultiByteToWideChar(bytes.data(), length, text, size) != size) {
+        text[0] = u'\0';
+        return -1;
+    }
     text[size] = u'\0';
     return size;
 }

@@ -8,12 +8,12 @@
 namespace linklib {
 
 template <std::size_t Capacity>
-class BoundedText {
+class FixedText {
 public:
-    BoundedText() = default;
-    explicit BoundedText(std::u16string_view text) { Append(text); }
-    BoundedText(const BoundedText&) = delete;
-    BoundedText& operator=(const BoundedText&) = delete;
+    FixedText() = default;
+    explicit FixedText(std::u16string_view text) { Append(text); }
+    FixedText(const FixedText&) = delete;
+    FixedText& operator=(const FixedText&) = delete;
 
     // False, and the text stays as it was, when the addition does not fit with its NUL.
     bool Append(std::u16string_view text) {
