@@ -182,6 +182,16 @@ public:
         if (SUCCEEDED(narrow_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) linklib::Widen(path, target);
     }
 
+    // The path of the item that the link's item list names, or an empty text. A link keeps its
+    // target twice, as that list and as a path; some shells keep the path in the code page
+    // alone (Wine does), so that only the list holds every name whole.
+    void ListedTarget(Path& target) {
+        target.Truncate(0);
+        ItemList list;
+        const HRESULT got = wide_.get() ? wide_->GetIDList(list.out()) : narrow_->GetIDList(list.out());
+        if (got != S_OK || !list.get() || !PathOfItemList(list.get(), target)) target.Truncate(0);
+    }
+
     HRESULT Load(const Path& file) { return file_->Load(Wide(file), STGM_READ); }
 
     // The link's bytes written to file and flushed to the disk. The link is saved into memory
@@ -237,12 +247,18 @@ bool SameTarget(const Path& recorded, const Path& target) {
            linklib::SamePathText(longRecorded, longTarget);
 }
 
-bool FileHoldsTarget(const Path& file, const Path& target) {
-    ShellLink link;
-    if (FAILED(link.Create()) || FAILED(link.Load(file))) return false;
+// Whether a link points at target, by its path or by its item list.
+bool LinksTo(ShellLink& link, const Path& target) {
     Path recorded;
     link.RecordedTarget(recorded);
+    if (SameTarget(recorded, target)) return true;
+    link.ListedTarget(recorded);
     return SameTarget(recorded, target);
+}
+
+bool FileHoldsTarget(const Path& file, const Path& target) {
+    ShellLink link;
+    return SUCCEEDED(link.Create()) && SUCCEEDED(link.Load(file)) && LinksTo(link, target);
 }
 
 // Where the link is written before it is given its name: a hidden file of this process's own
@@ -373,9 +389,7 @@ DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, con
     ShellLink link;
     if (const HRESULT made = link.Create(); FAILED(made)) return ErrorOf(made);
     if (const HRESULT set = link.SetTarget(target, arguments); FAILED(set)) return ErrorOf(set);
-    Path recorded;
-    link.RecordedTarget(recorded);
-    if (!SameTarget(recorded, target)) return ERROR_FILENAME_EXCED_RANGE;
+    if (!LinksTo(link, target)) return ERROR_FILENAME_EXCED_RANGE;
 
     TemporaryFile temporary;
     if (const DWORD error = temporary.Write(directory, link)) return error;

@@ -25,4 +25,6 @@ scripts/build.sh
 scripts/check-binaries.sh
 
 echo "== Under Wine"
-/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/wine
+# Each module (and each locale) in a worker of its own, with its own prefix and display.
+/usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 12 ? $(nproc) : 12 ))" --dist loadgroup \
+    --durations=5 tests/wine

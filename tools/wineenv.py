@@ -1,7 +1,7 @@
-"""A throwaway Wine prefix with a Japanese locale, for running the built program for real.
+"""A throwaway Wine prefix, Japanese unless told otherwise, for running the built program for real.
 
-Used by the end-to-end tests and by the try-it script. The prefix is always one of our own,
-under a folder we create; a user's ~/.wine is never touched.
+Used by the end-to-end tests, the benchmark and the try-it script. The prefix is always one of
+our own, under a folder we create; a user's ~/.wine is never touched.
 """
 import contextlib
 import json
@@ -19,6 +19,30 @@ CODE_PAGE = "cp932"
 ROOT = Path(__file__).resolve().parents[1]
 DIST = ROOT / "dist"                  # what the build ships
 WINDOWS_BUILD = ROOT / "build" / "win"  # the tests' and the benchmark's own Windows programs
+LOCALES = ROOT / "build" / "locales"  # locales this machine lacks, made for the tests
+
+
+def utf16z(text):
+    """A REG_SZ value's bytes as the registry keeps them: UTF-16LE with its NUL."""
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def locale_path(locale):
+    """A LOCPATH under which glibc finds locale (LANGUAGE_TERRITORY.UTF-8), or None when the
+    system has it already: made once with localedef into build/locales."""
+    installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if locale.replace("UTF-8", "utf8") in installed or locale in installed:
+        return None
+    target = LOCALES / locale
+    if not target.exists():
+        LOCALES.mkdir(parents=True, exist_ok=True)
+        name, _, charmap = locale.partition(".")
+        # localedef warns about the odd definition of some locales yet writes them: judge by the result.
+        subprocess.run(["localedef", "-i", name, "-f", charmap or "UTF-8", str(target)],
+                       capture_output=True, check=False)
+        if not (target / "LC_CTYPE").exists():
+            raise RuntimeError("localedef could not make " + locale)
+    return str(LOCALES)
 
 
 class Display:
@@ -51,17 +75,21 @@ class Display:
 class Prefix:
     """A fresh Wine prefix; commands run in it with the Japanese locale and no add-on installers."""
 
-    def __init__(self, root=None, display=None):
+    def __init__(self, root=None, display=None, locale=LOCALE):
         self.root = Path(root) if root else Path(tempfile.mkdtemp(prefix="mirel-wine-"))
         self.display = display
+        self.locale = locale
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.root),
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "WINEDEBUG": "-all",
-            "LC_ALL": LOCALE,
-            "LANG": LOCALE,
+            "LC_ALL": locale,
+            "LANG": locale,
         })
+        path = locale_path(locale)
+        if path:
+            self.env["LOCPATH"] = path
         if display:
             self.env["DISPLAY"] = display
 
@@ -170,7 +198,16 @@ class Tool:
     def text(self, key, value=None):
         """A string value as text, or None when the key is missing."""
         found = self.query(key, value)
-        return None if found is None else found[1].rstrip(b"\0").decode(CODE_PAGE)
+        return None if found is None else found[1].decode("utf-16-le").rstrip("\0")
+
+    def link_target(self, path):
+        """The target a shortcut records, read through IShellLinkW (whatever its code page)."""
+        answer = self.call("target", self.prefix.windows_path(path))[0]
+        return answer.get("target")
+
+    def code_page(self):
+        """The prefix's ANSI code page."""
+        return self.call("acp", "-")[0]["acp"]
 
     def system_error(self, code):
         return self.call("syserror", str(code))[0]["text"]

@@ -1,13 +1,10 @@
 """One throwaway Wine prefix for the whole suite, with the built program in its Windows directory."""
 import shutil
-import sys
-from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
-import wineenv  # noqa: E402
-from wineenv import DIST, WINDOWS_BUILD as TOOLS  # noqa: E402
+import wineenv
+from wineenv import DIST, WINDOWS_BUILD as TOOLS
 
 
 @pytest.fixture(scope="session")
@@ -64,3 +61,18 @@ def place(prefix):
     yield make
     for path in made:
         shutil.rmtree(path, ignore_errors=True) if path.is_dir() else path.unlink(missing_ok=True)
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(items):
+    """Groups for running in parallel (pytest-xdist's loadgroup): each module's tests run one
+    after another in one worker, with its own prefix, as they were written to; a module whose
+    tests are parametrized by locale is one group a locale, each with its prefix."""
+    for item in items:
+        if item.get_closest_marker("xdist_group"):
+            continue
+        group = item.module.__name__
+        locale = getattr(item, "callspec", None) and item.callspec.params.get("localized")
+        if locale:
+            group += "-" + locale[0]
+        item.add_marker(pytest.mark.xdist_group(group))

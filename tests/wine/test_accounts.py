@@ -6,10 +6,8 @@ HKLM\\Software\\Classes, so that is where the keys are locked.
 """
 import pytest
 
-from test_whole_run import APPLICATION_TITLE, COMMAND_KEY, VERB_KEY, assert_linked, assert_verb_written, links
-
-MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
-MACHINE_COMMAND = "HKLM\\Software\\Classes\\" + COMMAND_KEY
+from checks import (APPLICATION_TITLE, COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked,
+                    assert_verb_written, links)
 
 
 def failure_boxes(run):

@@ -7,7 +7,7 @@ import shutil
 import pytest
 
 import wineenv
-from test_whole_run import assert_link_failed, assert_linked, assert_silent, links
+from checks import assert_asked_once, assert_link_failed, assert_linked, assert_silent, links
 
 ERROR_FILENAME_EXCED_RANGE = 206
 
@@ -34,17 +34,19 @@ def test_every_search_wildcard_ends_the_run_silently(tool, favorites, place, pat
 
 
 @pytest.mark.parametrize("name", ["Señor", "한국어 폴더", "Ünïcödé"])
-def test_a_short_name_does_not_smuggle_in_a_name_the_code_page_cannot_hold(tool, favorites, place, name):
-    """The short name converts, the entry's own name does not: no link named after something
-    else, and no question that can only fail."""
+def test_a_short_name_links_under_the_entrys_own_name(tool, favorites, place, name):
+    """The short (8.3) form of a folder's path names the folder: the link bears the folder's own
+    name, which the code page need not hold, and points where the argument did."""
     place(name)
     short = tool.short_name("C:\\" + name)
-    assert short.encode("cp932") and short != "C:\\" + name
+    assert short != "C:\\" + name
 
-    run = tool.run("C:\\windows\\mirel.exe " + short, "C:\\")
+    run = tool.run("C:\\windows\\mirel.exe " + short, "C:\\", "yes")
 
-    assert_silent(run)
-    assert links(favorites) == []
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    assert links(favorites) == [name + ".lnk"]
+    assert tool.link_target(favorites / (name + ".lnk")) == short
 
 
 def long_name(length):

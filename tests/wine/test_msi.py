@@ -7,9 +7,7 @@ import sys
 import pytest
 
 import wineenv
-from test_accounts import MACHINE_COMMAND, MACHINE_VERB
-from test_setup import version_define
-from test_whole_run import COMMAND_KEY, VERB_KEY, assert_linked, links
+from checks import COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, links, version_define
 from wineenv import DIST, ROOT
 
 UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
@@ -43,16 +41,8 @@ def installed_entries(prefix):
     return keys_named_after_the_product(prefix, UNINSTALL, "DisplayName")
 
 
-def package_version():
-    numbers = [int(part) for part in version_define_numbers().split(",")]
-    return "%d.%d.%d" % (numbers[0], numbers[1], numbers[2] * 1000 + numbers[3])
-
-
-def version_define_numbers():
-    for line in (ROOT / "res" / "version.h").read_text(encoding="utf-8").splitlines():
-        if line.startswith("#define MIREL_VERSION_NUMBERS "):
-            return line.split(" ", 2)[2]
-    raise KeyError("MIREL_VERSION_NUMBERS")
+# The package's version for res/version.h's 0, 0, 0, 1, written out rather than worked out.
+PACKAGE_VERSION = "0.0.1"
 
 
 def verb_values(tool):
@@ -107,7 +97,7 @@ def test_a_silent_install_puts_files_verb_and_entry_in_place(tool, prefix, favor
     entries = installed_entries(prefix)
     assert len(entries) == 1, entries
     entry = next(iter(entries.values()))
-    assert entry["DisplayVersion"] == package_version()
+    assert entry["DisplayVersion"] == PACKAGE_VERSION
     assert entry["Publisher"] == version_define("MIREL_COMPANY_NAME")
     assert "MsiExec.exe" in entry["UninstallString"]
     # Installed programs shows a package's own icon, which Windows Installer keeps for it.

@@ -5,21 +5,13 @@ import subprocess
 import pytest
 
 import wineenv
+from checks import COMMAND_KEY, VERB_KEY, version_define
 from wineenv import DIST, ROOT
 
-VERB_KEY = "Directory\\shell\\Tovesk"
-COMMAND_KEY = VERB_KEY + "\\command"
 USER_VERB_KEY = "HKCU\\Software\\Classes\\" + VERB_KEY
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
 OTHER_VERB_KEY = "Directory\\shell\\SomeoneElses"
 OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
-
-
-def version_define(name):
-    for line in (ROOT / "res" / "version.h").read_text(encoding="utf-8").splitlines():
-        if line.startswith("#define " + name + " "):
-            return line.split('"')[1]
-    raise KeyError(name)
 
 
 def install(prefix):

@@ -6,52 +6,17 @@ import pytest
 
 import wineenv
 
-CAPTION = "お気に入りに追加 (&A)"
-QUESTION = "「エクスプローラお気に入り」に登録しますか？"
-QUESTION_TITLE = "エクスプローラお気に入りの追加"
-APPLICATION_TITLE = "Mirel お気に入り登録"
-VERB_KEY = "Directory\\shell\\Tovesk"
-COMMAND_KEY = VERB_KEY + "\\command"
-REG_SZ = 1
+from checks import (APPLICATION_TITLE, CAPTION, COMMAND_KEY, REG_SZ, VERB_KEY, assert_asked_once, assert_link_failed,
+                    assert_linked, assert_question, assert_silent, assert_verb_written, links)
+
 ERROR_MOD_NOT_FOUND = 126
-
-
-def links(favorites):
-    return sorted(path.name for path in favorites.iterdir())
-
-
-def assert_question(box):
-    assert box["title"] == QUESTION_TITLE
-    assert box["texts"] == [QUESTION]
-    assert box["button_ids"] == [6, 7]  # Yes and No
-    assert box["icon"] == "question"
-
-
-def assert_asked_once(run):
-    assert len(run.boxes) == 1, run
-    assert_question(run.boxes[0])
-    assert not run.unexpected and not run.errors, run
-
-
-def assert_linked(run, favorites, folder):
-    """Asked once, answered Yes: one link named after the folder, pointing at it."""
-    assert_asked_once(run)
-    assert run.exit_code == 0
-    name = folder.rsplit("\\", 1)[-1] + ".lnk"
-    assert links(favorites) == [name]
-    assert wineenv.lnk_target(favorites / name) == folder
-
-
-def assert_silent(run):
-    assert run.boxes == [] and run.unexpected == [] and not run.errors, run
-    assert run.exit_code == 0
 
 
 @pytest.fixture
 def no_verb(tool, prefix):
     """The verb's keys removed, so that a run shows it writes them itself. Gives back a runner
     that starts the program as the verb's command did, "%1" replaced by the path."""
-    command = tool.query(COMMAND_KEY)[1].rstrip(b"\0").decode(wineenv.CODE_PAGE)
+    command = tool.text(COMMAND_KEY)
     prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
     assert tool.query(VERB_KEY) is None
 
@@ -61,18 +26,12 @@ def no_verb(tool, prefix):
     return run_as_verb
 
 
-def assert_verb_written(tool, prefix):
-    assert tool.query(VERB_KEY) == (REG_SZ, CAPTION.encode(wineenv.CODE_PAGE) + b"\0")
-    command = prefix.windows_path(prefix.windows) + "\\mirel.exe %1"
-    assert tool.query(COMMAND_KEY) == (REG_SZ, command.encode(wineenv.CODE_PAGE) + b"\0")
-
-
 def test_first_run_without_argument_writes_the_verb(tool, prefix, no_verb, favorites):
     run = tool.run("C:\\windows\\mirel.exe", "C:\\")
 
     assert_silent(run)
-    assert tool.query(VERB_KEY) == (REG_SZ, CAPTION.encode("cp932") + b"\0")
-    assert tool.query(COMMAND_KEY) == (REG_SZ, b"C:\\windows\\mirel.exe %1\0")
+    assert tool.query(VERB_KEY) == (REG_SZ, wineenv.utf16z(CAPTION))
+    assert tool.query(COMMAND_KEY) == (REG_SZ, wineenv.utf16z("C:\\windows\\mirel.exe %1"))
     assert links(favorites) == []
 
 
@@ -106,7 +65,6 @@ def hidden_folder(tool, place):
     pytest.param(lambda tool, place: "C:\\どこにもない", id="missing"),
     pytest.param(hidden_folder, id="hidden"),
     pytest.param(lambda tool, place: place("ワイルド カード") and "C:\\ワイルド*", id="wildcard"),
-    pytest.param(lambda tool, place: place("한국어 폴더"), id="outside-code-page-932"),
 ])
 def test_no_entry_means_no_box_and_no_link_but_the_verb_is_written(tool, prefix, no_verb, favorites, place,
                                                                    make_argument):
@@ -156,19 +114,7 @@ def test_a_missing_favorites_folder_is_created(tool, prefix, favorites, place):
     assert links(favorites) == ["新しい場所.lnk"]
 
 
-LINK_FAILED = "お気に入りにショートカットを作成できませんでした。"
 ERROR_ALREADY_EXISTS = 183
-
-
-def assert_link_failed(run, tool, error):
-    """Asked, answered Yes, then told in an error box why no link was written; exit code 2."""
-    assert len(run.boxes) == 2, run
-    assert_question(run.boxes[0])
-    box = run.boxes[1]
-    assert box["icon"] == "error" and box["title"] == APPLICATION_TITLE and box["button_ids"] == [1]
-    assert box["texts"] == [LINK_FAILED + "\r\n\r\n" + tool.system_error(error)]
-    assert not run.unexpected and not run.errors, run
-    assert run.exit_code == 2
 
 
 def test_a_file_in_place_of_favorites_is_told_with_the_reason_and_code_2(tool, favorites, place):

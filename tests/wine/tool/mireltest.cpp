@@ -7,9 +7,9 @@
 //                                       the answer for it from standard input, once it is shown
 //   mireltest run COMMAND_LINE DIR [ANSWER...]  the same for a command line given whole, started
 //                                       in DIR
-//   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, as ANSI
-//                                       bytes; KEY starts with HKCU\ or HKLM\, else it is under
-//                                       HKEY_CLASSES_ROOT
+//   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, its bytes
+//                                       as stored (UTF-16 for a string); KEY starts with HKCU\ or
+//                                       HKLM\, else it is under HKEY_CLASSES_ROOT
 //   mireltest time COMMAND_LINE DIR [box|yes]  milliseconds from start to exit, or to the first
 //                                       box (which is then answered No); with yes, the first box
 //                                       is answered Yes at once and the time runs to the exit
@@ -18,14 +18,18 @@
 //   mireltest lock KEY MODE             give KEY (as for query) a protected DACL: readonly lets
 //                                       everyone read and no one write, as a standard user
 //                                       meets a machine-wide key; sealed makes SYSTEM its owner
-//                                       with an empty DACL, so that no one can open it; open
-//                                       takes it back and lets everyone do anything
+//                                       with an empty DACL, so that no one can open it
 //   mireltest link FOLDER NAME TARGET ARGUMENTS  call the link library in the Windows directory
-//                                       directly, with the texts in the ANSI code page
-//   mireltest security KEY              KEY's owner and DACL, in SDDL
+//                                       directly through its wide entry
+//   mireltest linka FOLDER NAME TARGET ARGUMENTS  the same through its narrow entry, the texts
+//                                       in the ANSI code page
+//   mireltest target LINK               the target that a shell link file records, read
+//                                       through IShellLinkW: the path of its item list (which
+//                                       keeps every name), and the path it records beside it
 //   mireltest hold -                    keep the Wine server up until standard input closes: it
 //                                       keeps key security only while it runs
 //   mireltest syserror CODE             the system's own text for an error code
+//   mireltest acp -                     the ANSI code page
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -33,10 +37,14 @@
 #include <aclapi.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/win32/function_pointer.h"
 
 namespace {
 
@@ -372,9 +380,7 @@ int Query(std::wstring subKey, const wchar_t* valueName) {
     BYTE data[4096] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
-    std::string name;
-    if (valueName) name.assign(valueName, valueName + ::wcslen(valueName));
-    const LONG status = ::RegQueryValueExA(key, valueName ? name.c_str() : nullptr, nullptr, &type, data, &size);
+    const LONG status = ::RegQueryValueExW(key, valueName, nullptr, &type, data, &size);
     ::RegCloseKey(key);
     std::string hex;
     for (DWORD i = 0; i < size; ++i) {
@@ -413,17 +419,7 @@ int Lock(std::wstring subKey, const std::wstring& mode) {
     EnablePrivilege(L"SeRestorePrivilege");
     LONG status = ERROR_INVALID_PARAMETER;
     HKEY key = nullptr;
-    if (mode == L"open") {
-        // Take it back first: a sealed key lets in no one but an owner who takes it.
-        if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_OWNER, &key)) == ERROR_SUCCESS) {
-            status = ApplySecurity(key, L"O:BA", OWNER_SECURITY_INFORMATION);
-            ::RegCloseKey(key);
-        }
-        if (status == ERROR_SUCCESS && (status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC, &key)) == ERROR_SUCCESS) {
-            status = ApplySecurity(key, L"D:(A;OICI;KA;;;WD)", DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION);
-            ::RegCloseKey(key);
-        }
-    } else if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC | WRITE_OWNER, &key)) == ERROR_SUCCESS) {
+    if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC | WRITE_OWNER, &key)) == ERROR_SUCCESS) {
         if (mode == L"readonly")
             status = ApplySecurity(key, L"D:P(A;;KR;;;WD)", DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION);
         else if (mode == L"sealed")
@@ -435,20 +431,6 @@ int Lock(std::wstring subKey, const std::wstring& mode) {
     return status == ERROR_SUCCESS ? 0 : 1;
 }
 
-int Security(std::wstring subKey) {
-    HKEY root = SplitRoot(subKey);
-    HKEY key = nullptr;
-    LONG status = ::RegOpenKeyExW(root, subKey.c_str(), 0, READ_CONTROL, &key);
-    if (status != ERROR_SUCCESS) { Write("{\"status\": " + std::to_string(status) + "}\n"); return 1; }
-    BYTE buffer[4096]; DWORD size = sizeof buffer;
-    status = ::RegGetKeySecurity(key, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, buffer, &size);
-    ::RegCloseKey(key);
-    wchar_t* text = nullptr;
-    if (status == ERROR_SUCCESS) ::ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr);
-    Write("{\"status\": " + std::to_string(status) + ", \"sddl\": " + Json(text ? text : L"") + "}\n");
-    return 0;
-}
-
 std::string Ansi(const std::wstring& text) {
     const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
@@ -456,21 +438,60 @@ std::string Ansi(const std::wstring& text) {
     return out;
 }
 
-int CallLinkLibrary(wchar_t** texts) {
+HMODULE LinkLibrary() {
     wchar_t windows[MAX_PATH] = {};
     ::GetWindowsDirectoryW(windows, MAX_PATH);
-    HMODULE library = ::LoadLibraryW((std::wstring(windows) + L"\\Vb5stkit.dll").c_str());
-    using Create = LONG(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
-    auto create = library ? reinterpret_cast<Create>(reinterpret_cast<void (*)()>(::GetProcAddress(library, "fCreateShellLink"))) : nullptr;
-    if (!create) {
+    return ::LoadLibraryW((std::wstring(windows) + L"\\Vb5stkit.dll").c_str());
+}
+
+void WriteLinkResult(LONG result) {
+    const DWORD error = ::GetLastError();
+    Write("{\"result\": " + std::to_string(result) + ", \"error\": " + std::to_string(error) + "}\n");
+}
+
+int CallLinkLibrary(wchar_t** texts, bool wide) {
+    using platform::win32::LookUp;
+    using CreateW = LONG(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+    using CreateA = LONG(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+    HMODULE library = LinkLibrary();
+    const auto createW = LookUp<CreateW>(library, "fCreateShellLinkW");
+    const auto createA = LookUp<CreateA>(library, "fCreateShellLink");
+    if (!(wide ? createW != nullptr : createA != nullptr)) {
         Write("{\"error\": \"no link library\"}\n");
         return 1;
     }
     ::SetLastError(0);
-    const LONG result = create(Ansi(texts[0]).c_str(), Ansi(texts[1]).c_str(), Ansi(texts[2]).c_str(), Ansi(texts[3]).c_str());
-    const DWORD error = ::GetLastError();
-    Write("{\"result\": " + std::to_string(result) + ", \"error\": " + std::to_string(error) + "}\n");
+    if (wide) {
+        WriteLinkResult(createW(texts[0], texts[1], texts[2], texts[3]));
+    } else {
+        WriteLinkResult(createA(Ansi(texts[0]).c_str(), Ansi(texts[1]).c_str(), Ansi(texts[2]).c_str(), Ansi(texts[3]).c_str()));
+    }
     return 0;
+}
+
+// The target as a link file records it, read as the shell reads it.
+int LinkTarget(const wchar_t* file) {
+    ::CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    IPersistFile* persist = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    wchar_t listed[MAX_PATH] = {};
+    HRESULT result = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                        reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    if (SUCCEEDED(result)) result = persist->Load(file, STGM_READ);
+    if (SUCCEEDED(result)) result = link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+    LPITEMIDLIST list = nullptr;
+    if (SUCCEEDED(result) && link->GetIDList(&list) == S_OK && list) {
+        ::SHGetPathFromIDListW(list, listed);
+        ::CoTaskMemFree(list);
+    }
+    if (persist) persist->Release();
+    if (link) link->Release();
+    ::CoUninitialize();
+    Write(SUCCEEDED(result) ? "{\"target\": " + Json(listed[0] ? listed : path) + ", \"path\": " + Json(path) + "}\n"
+                            : "{\"error\": \"unreadable " + std::to_string(static_cast<unsigned long>(result)) + "\"}\n");
+    return SUCCEEDED(result) ? 0 : 1;
 }
 
 int ShortName(const wchar_t* path) {
@@ -509,8 +530,13 @@ int wmain() {
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
     if (command == L"short") return ShortName(argv[2]);
-    if (command == L"link" && count >= 6) return CallLinkLibrary(argv + 2);
-    if (command == L"security") return Security(argv[2]);
+    if (command == L"link" && count >= 6) return CallLinkLibrary(argv + 2, true);
+    if (command == L"linka" && count >= 6) return CallLinkLibrary(argv + 2, false);
+    if (command == L"target") return LinkTarget(argv[2]);
+    if (command == L"acp") {
+        Write("{\"acp\": " + std::to_string(::GetACP()) + "}\n");
+        return 0;
+    }
     if (command == L"hold") {
         Write("{\"holding\": true}\n");
         ReadAnswer();

@@ -1,0 +1,74 @@
+"""What the Wine tests share: the program's texts and keys as a user meets them, and the checks
+of what a run showed and left."""
+import wineenv
+from wineenv import ROOT
+
+CAPTION = "お気に入りに追加 (&A)"
+QUESTION = "「エクスプローラお気に入り」に登録しますか？"
+QUESTION_TITLE = "エクスプローラお気に入りの追加"
+APPLICATION_TITLE = "Mirel お気に入り登録"
+LINK_FAILED = "お気に入りにショートカットを作成できませんでした。"
+VERB_KEY = "Directory\\shell\\Tovesk"
+COMMAND_KEY = VERB_KEY + "\\command"
+MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
+MACHINE_COMMAND = "HKLM\\Software\\Classes\\" + COMMAND_KEY
+REG_SZ = 1
+
+
+def version_define(name):
+    """A text that res/version.h defines."""
+    for line in (ROOT / "res" / "version.h").read_text(encoding="utf-8").splitlines():
+        if line.startswith("#define " + name + " "):
+            return line.split('"')[1]
+    raise KeyError(name)
+
+
+def links(favorites):
+    return sorted(path.name for path in favorites.iterdir())
+
+
+def assert_question(box):
+    assert box["title"] == QUESTION_TITLE
+    assert box["texts"] == [QUESTION]
+    assert box["button_ids"] == [6, 7]  # Yes and No
+    assert box["icon"] == "question"
+
+
+def assert_asked_once(run):
+    assert len(run.boxes) == 1, run
+    assert_question(run.boxes[0])
+    assert not run.unexpected and not run.errors, run
+
+
+def assert_linked(run, favorites, folder, tool=None):
+    """Asked once, answered Yes: one link named after the folder, pointing at it. The target is
+    read by lnkinfo, without Wine, or (given the tool) through IShellLinkW, which reads any name."""
+    assert_asked_once(run)
+    assert run.exit_code == 0
+    name = folder.rsplit("\\", 1)[-1] + ".lnk"
+    assert links(favorites) == [name]
+    target = tool.link_target(favorites / name) if tool else wineenv.lnk_target(favorites / name)
+    assert target == folder
+
+
+def assert_silent(run):
+    assert run.boxes == [] and run.unexpected == [] and not run.errors, run
+    assert run.exit_code == 0
+
+
+def assert_link_failed(run, tool, error):
+    """Asked, answered Yes, then told in an error box why no link was written; exit code 2."""
+    assert len(run.boxes) == 2, run
+    assert_question(run.boxes[0])
+    box = run.boxes[1]
+    assert box["icon"] == "error" and box["title"] == APPLICATION_TITLE and box["button_ids"] == [1]
+    assert box["texts"] == [LINK_FAILED + "\r\n\r\n" + tool.system_error(error)]
+    assert not run.unexpected and not run.errors, run
+    assert run.exit_code == 2
+
+
+def assert_verb_written(tool, prefix):
+    """Both values as the program writes them on this machine, in UTF-16 as the registry keeps them."""
+    assert tool.query(VERB_KEY) == (REG_SZ, wineenv.utf16z(CAPTION))
+    command = prefix.windows_path(prefix.windows) + "\\mirel.exe %1"
+    assert tool.query(COMMAND_KEY) == (REG_SZ, wineenv.utf16z(command))

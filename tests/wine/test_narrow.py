@@ -1,0 +1,59 @@
+"""Windows 95, 98 and Me: both files built to take the narrow branch of every platform call, as
+they do on those systems, run in the suite's Japanese prefix (code page 932)."""
+import shutil
+
+import pytest
+
+import wineenv
+from checks import COMMAND_KEY, VERB_KEY, assert_linked, assert_silent, links
+from wineenv import DIST, WINDOWS_BUILD
+
+OURS = ("mirel.exe", "Vb5stkit.dll")
+
+
+def stored_verb(tool):
+    return tool.query(VERB_KEY), tool.query(COMMAND_KEY)
+
+
+@pytest.fixture(scope="module")
+def narrow(prefix, tool):
+    """The narrow build in place of the shipped one for this module, and the shipped one back
+    after it. Gives back what the shipped build stores for the verb."""
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+    wide_values = stored_verb(tool)
+    prefix.install(*(WINDOWS_BUILD / "narrow" / name for name in OURS))
+    yield wide_values
+    prefix.install(*(DIST / name for name in OURS))
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+def test_the_registry_keeps_the_same_bytes_whichever_branch_wrote_them(tool, prefix, narrow):
+    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+
+    assert_silent(tool.run("C:\\windows\\mirel.exe", "C:\\"))
+
+    assert stored_verb(tool) == narrow
+
+
+@pytest.mark.parametrize("name", ["写真 フォルダ 2026", "ソフト表"])
+def test_a_name_the_code_page_holds_gets_its_link(tool, favorites, place, narrow, name):
+    folder = place(name)
+
+    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+
+
+@pytest.mark.parametrize("name", ["café", "한국어 폴더", "〜メモ", "x\\café\\写真"])
+def test_a_name_outside_the_code_page_ends_silently(tool, favorites, place, narrow, name):
+    folder = place(name)
+
+    assert_silent(tool.verb(folder))
+    assert links(favorites) == []
+
+
+def test_the_narrow_entry_writes_a_link_for_narrow_text(tool, favorites, place, narrow):
+    folder = place("狭い入口")
+
+    answer = tool.call("linka", "../../Favorites", "狭い入口", folder, "")[0]
+
+    assert answer == {"result": 1, "error": 0}
+    assert wineenv.lnk_target(favorites / "狭い入口.lnk") == folder
