@@ -170,7 +170,8 @@ class Tool:
         return Run(self.call("verb", folder, *answers))
 
     def verb_asking(self, folder, answer_for):
-        """Runs the verb and answers its first box with answer_for(box), called once it is shown."""
+        """Runs the verb and answers its first box with answer_for(box, process_id), called once it
+        is shown, with the Windows process id of the program."""
         command = ["wine", self.prefix.windows_path(self.path), "verb", folder, "ask"]
         with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
@@ -181,7 +182,8 @@ class Tool:
                 line = json.loads(raw.decode("utf-8"))
                 lines.append(line)
                 if "box" in line:
-                    process.stdin.write((answer_for(line["box"]) + "\n").encode())
+                    process_id = next(line["pid"] for line in lines if "pid" in line)
+                    process.stdin.write((answer_for(line["box"], process_id) + "\n").encode())
                     process.stdin.close()
             process.wait()
         return Run(lines)

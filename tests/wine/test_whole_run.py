@@ -212,3 +212,37 @@ def test_a_run_that_shows_no_box_never_loads_the_window_system(prefix, args):
 
     assert "advapi32.dll" in loaded
     assert "user32.dll" not in loaded and "vb5stkit.dll" not in loaded
+
+
+@pytest.mark.parametrize("build", [pytest.param(wineenv.DIST, id="shipped"),
+                                   pytest.param(wineenv.WINDOWS_BUILD / "narrow", id="narrow")])
+def test_a_program_in_a_folder_whose_name_ends_in_a_5c_byte_finds_its_library(tool, prefix, favorites, place, build):
+    """ソ and 表 end in the byte 0x5C in code page 932: the program's folder is still cut at its
+    real last separator, so the library beside the program is the one loaded."""
+    home = prefix.drive_c / "ソフト表"
+    home.mkdir()
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        shutil.copy(build / name, home / name)
+    aside = prefix.root / "Vb5stkit.dll.aside"
+    shutil.move(prefix.windows / "Vb5stkit.dll", aside)
+    folder = place("表の隣")
+    try:
+        run = tool.run("C:\\ソフト表\\mirel.exe " + folder, "C:\\", "yes")
+    finally:
+        shutil.move(aside, prefix.windows / "Vb5stkit.dll")
+        shutil.rmtree(home)
+        assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+    assert_linked(run, favorites, folder)
+
+
+def test_a_library_only_in_the_system_directory_is_found_there(tool, prefix, favorites, place):
+    system = prefix.windows / "system32" / "Vb5stkit.dll"
+    shutil.move(prefix.windows / "Vb5stkit.dll", system)
+    folder = place("システムの中")
+    try:
+        run = tool.verb(folder, "yes")
+    finally:
+        shutil.move(system, prefix.windows / "Vb5stkit.dll")
+
+    assert_linked(run, favorites, folder)

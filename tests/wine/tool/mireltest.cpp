@@ -243,6 +243,7 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
         Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
         return 1;
     }
+    Write("{\"pid\": " + std::to_string(process.dwProcessId) + "}\n");
     for (const std::wstring& answer : answers) {
         HWND box = WaitForBox(process.hProcess, process.dwProcessId, kBoxTimeoutMs);
         if (!box) {
