@@ -80,7 +80,7 @@ set_target_properties(mirel_narrow PROPERTIES OUTPUT_NAME mirel)
 add_executable(mireltest tests/wine/tool/mireltest.cpp)
 target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
-target_link_libraries(mireltest PRIVATE ole32 shell32 uuid gdi32 user32 advapi32)
+target_link_libraries(mireltest PRIVATE ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 
 # A library planted where the program must never look for its own.

@@ -1,6 +1,8 @@
-; The setup program: puts mirel.exe and Vb5stkit.dll into the Windows directory, runs the
-; program once so that it writes its own folder verb, and registers an uninstaller. The verb
-; it writes is the machine's, under HKLM\Software\Classes; every account uses it as it is.
+; The setup program: puts mirel.exe and Vb5stkit.dll into the Windows directory, writes the
+; folder verb itself, exactly as mirel.exe writes it on this machine, and registers an
+; uninstaller; on Windows Vista and later it can also give Explorer's navigation pane the folder
+; 「エクスプローラお気に入り」, which shows each user's own Favorites. It runs no program of ours, so
+; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
 ; makensis -DDIST=<folder with the built files> -DOUTFILE=<setup.exe> mirel.nsi
 Unicode true
@@ -10,12 +12,29 @@ SetCompressor /SOLID lzma
 !searchparse /file "..\res\version.h" '#define MIREL_VERSION_TEXT "' PRODUCT_VERSION '"'
 !searchparse /file "..\res\version.h" '#define MIREL_COMPANY_NAME "' PUBLISHER '"'
 
+!define MACHINE_CLASSES "Software\Classes"
 !define VERB_KEY "Directory\shell\Tovesk"
-!define USER_CLASSES "Software\Classes"
+!define VERB_CAPTION "お気に入りに追加 (&A)"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirel"
 !define UNINSTALLER "mirel-uninstall.exe"
 
+; The navigation pane's folder: a delegate folder of the shell's own that shows the user's
+; Favorites known folder, in the layout of Windows' own "This PC" folders and of cloud storage
+; providers, under a class of ours.
+!define FOLDER_NAME "エクスプローラお気に入り"
+!define FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
+!define FOLDER_CLASS_KEY "${MACHINE_CLASSES}\CLSID\${FOLDER_CLSID}"
+!define EXPLORER_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer"
+!define NAMESPACE_KEY "${EXPLORER_KEY}\Desktop\NameSpace\${FOLDER_CLSID}"
+!define HIDDEN_ON_DESKTOP_KEY "${EXPLORER_KEY}\HideDesktopIcons\NewStartPanel"
+!define DELEGATE_FOLDER "{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"
+!define FOLDERID_FAVORITES "{1777F761-68AD-4D8A-87BD-30B759FA33DD}"
+
 !include "MUI2.nsh"
+!include "WinVer.nsh"
+!include "x64.nsh"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
 
 Name "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 OutFile "${OUTFILE}"
@@ -35,14 +54,17 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "..\res\mirel.ico"
 !define MUI_UNICON "..\res\mirel.ico"
 !define MUI_WELCOMEPAGE_TEXT "フォルダーの右クリックメニューに「お気に入りに追加」を加えます。$\r$\n$\r$\nmirel.exe と Vb5stkit.dll を Windows ディレクトリにコピーします。"
+!define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
 
-Section "Mirel"
+Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
+    SectionIn RO
     SetOutPath "$INSTDIR"
     ; A file that cannot be written fails the setup; it is never skipped.
     AllowSkipFiles off
@@ -53,20 +75,15 @@ Section "Mirel"
     IfErrors 0 +2
         Call SetupFailed
 
-    ; The program writes its verb itself, exactly as a first run by hand would. A program that
-    ; could not be started leaves the error flag set and no exit code at all.
+    ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
+    ; directory, then \mirel.exe and %1.
     DetailPrint "フォルダーの右クリックメニューを登録しています..."
-    StrCpy $0 ""
     ClearErrors
-    ExecWait '"$INSTDIR\mirel.exe"' $0
-    StrCpy $1 "mirel.exe を起動できませんでした。"
-    IfErrors verb_failed
-    StrCmp $0 "" verb_failed
-    StrCpy $1 "右クリックメニューを登録できませんでした (終了コード $0)。"
-    IntCmp $0 0 verb_written verb_failed verb_failed
-    verb_failed:
+    WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "" "${VERB_CAPTION}"
+    WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command" "" "$WINDIR\mirel.exe %1"
+    StrCpy $1 "右クリックメニューを登録できませんでした。"
+    IfErrors 0 +2
         Call SetupFailed
-    verb_written:
 
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
@@ -79,26 +96,72 @@ Section "Mirel"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Tells why ($1), takes back the two files and whatever of the verb the program wrote, and
-; ends with exit code 2.
+; Explorer's own view of the registry: the 64-bit one on 64-bit Windows, which a 32-bit setup
+; does not see unless it asks for it.
+!macro ExplorersRegistryView
+    ${If} ${RunningX64}
+        SetRegView 64
+    ${EndIf}
+!macroend
+
+; Windows 95 to XP have no delegate folder (the entry would be a broken icon), and their
+; Favorites menu lists the links already: there the section writes nothing.
+Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFolder
+    ${IfNot} ${AtLeastWinVista}
+        DetailPrint "このバージョンの Windows ではお気に入りメニューに表示されます。"
+        Return
+    ${EndIf}
+    !insertmacro ExplorersRegistryView
+    WriteRegStr HKLM "${FOLDER_CLASS_KEY}" "" "${FOLDER_NAME}"
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "System.IsPinnedToNameSpaceTree" 1
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "SortOrderIndex" 0x42
+    WriteRegStr HKLM "${FOLDER_CLASS_KEY}\DefaultIcon" "" "$INSTDIR\mirel.exe,0"
+    WriteRegExpandStr HKLM "${FOLDER_CLASS_KEY}\InProcServer32" "" "%SystemRoot%\system32\shell32.dll"
+    WriteRegStr HKLM "${FOLDER_CLASS_KEY}\Instance" "CLSID" "${DELEGATE_FOLDER}"
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\Instance\InitPropertyBag" "Attributes" 0x11
+    WriteRegStr HKLM "${FOLDER_CLASS_KEY}\Instance\InitPropertyBag" "TargetKnownFolder" "${FOLDERID_FAVORITES}"
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "FolderValueFlags" 0x28
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "Attributes" 0xF080004D
+    WriteRegStr HKLM "${NAMESPACE_KEY}" "" "${FOLDER_NAME}"
+    WriteRegDWORD HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}" 1
+    SetRegView default
+SectionEnd
+
+; /NONAVIGATIONPANE leaves the navigation pane's folder out, for a silent setup too.
+Function .onInit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/NONAVIGATIONPANE" $1
+    IfErrors keep_folder
+        !insertmacro UnselectSection ${SectionFolder}
+    keep_folder:
+FunctionEnd
+
+; Tells why ($1), takes back the two files and whatever of the verb was written, and ends with
+; exit code 2. A silent setup shows no box.
 Function SetupFailed
     MessageBox MB_OK|MB_ICONSTOP "$1$\r$\nセットアップを中止し、コピーしたファイルを削除しました。" /SD IDOK
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"
-    DeleteRegKey HKLM "${USER_CLASSES}\${VERB_KEY}"
+    DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     SetErrorLevel 2
     Abort "$1"
 FunctionEnd
 
-; Removes our two files and our verb, and nothing else: the links in Favorites are the user's.
-; An earlier setup also copied the verb into the installing user's own classes: that copy goes
-; too, for the user who uninstalls.
+; Removes our two files, our verb and our navigation-pane folder, and nothing else: the links in
+; Favorites are the user's. An earlier setup also copied the verb into the installing user's
+; own classes: that copy goes too, for the user who uninstalls.
 Section "Uninstall"
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"
-    DeleteRegKey HKCU "${USER_CLASSES}\${VERB_KEY}"
-    DeleteRegKey HKLM "${USER_CLASSES}\${VERB_KEY}"
+    DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
+    DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKCR "${VERB_KEY}"
+    !insertmacro ExplorersRegistryView
+    DeleteRegKey HKLM "${FOLDER_CLASS_KEY}"
+    DeleteRegKey HKLM "${NAMESPACE_KEY}"
+    DeleteRegValue HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}"
+    SetRegView default
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     Delete "$INSTDIR\${UNINSTALLER}"
 SectionEnd

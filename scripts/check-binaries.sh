@@ -114,7 +114,7 @@ done
 [ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "mirel.msi's tables are not in code page 932"
 files=$(table File | cut -f1 | tail -n +4 | sort | tr '\n' ' ')
 [ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "mirel.msi holds the files: $files"
-registry=$(table Registry | tail -n +4 | cut -f2-5)
+registry=$(table Registry | tail -n +4 | awk -F'\t' '$6 == "FolderVerb"' | cut -f2-5)
 expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)
 2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk\\command"$'\t\t'"[WindowsFolder]mirel.exe %1"
 [ "$(sort <<<"$registry")" = "$(sort <<<"$expected_registry")" ] || fail "mirel.msi writes the registry values: $registry"

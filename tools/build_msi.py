@@ -30,7 +30,13 @@ STAND_INS = {
     "Manufacturer": "MIREL-MANUFACTURER",
     "Caption": "MIREL-CAPTION",
     "DowngradeMessage": "MIREL-DOWNGRADE-MESSAGE",
+    "FolderName": "MIREL-FOLDER-NAME",
+    "FeatureTitle": "MIREL-FEATURE-TITLE",
 }
+# The navigation pane's folder: its name, and the class of ours it is registered under (the
+# setup program's too).
+FOLDER_NAME = "エクスプローラお気に入り"
+FOLDER_CLSID = "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
 
 
 def ascii_part(text):
@@ -76,12 +82,14 @@ def main():
         "Manufacturer": defines["MIREL_COMPANY_NAME"].strip('"'),
         "Caption": CAPTION,
         "DowngradeMessage": DOWNGRADE_MESSAGE,
+        "FolderName": FOLDER_NAME,
+        "FeatureTitle": "ナビゲーション ウィンドウの「%s」" % FOLDER_NAME,
     }
     stand_ins = dict(STAND_INS, ProductName=ascii_part(texts["ProductName"]))
     version = options.version or msi_version(defines["MIREL_VERSION_NUMBERS"])
     output = Path(options.output)
     # wixl takes the files' paths relative to the folder it runs in.
-    variables = dict(stand_ins, ProductVersion=version, Dist="dist", Resources="res")
+    variables = dict(stand_ins, ProductVersion=version, Dist="dist", Resources="res", FolderClsid=FOLDER_CLSID)
     command = ["wixl", "--arch", "x86", "-o", str(output.resolve())]
     for name, value in variables.items():
         command += ["-D", "%s=%s" % (name, value)]
@@ -93,9 +101,14 @@ def main():
         msibuild(output, "-i", str(code_page))
     queries = []
     for name, stand_in in stand_ins.items():
-        for table, column in (("Property", "Value"), ("Registry", "Value"), ("LaunchCondition", "Description")):
+        for table, column in (("Property", "Value"), ("Registry", "Value"), ("LaunchCondition", "Description"),
+                              ("Feature", "Title")):
             queries.append("UPDATE `%s` SET `%s` = %s WHERE `%s` = %s"
                            % (table, column, sql_text(texts[name]), column, sql_text(stand_in)))
+    # The shell's own library, as REG_EXPAND_SZ (#%), which wixl cannot write.
+    queries.append("UPDATE `Registry` SET `Value` = '#%%SystemRoot%\\system32\\shell32.dll' WHERE `Value` = 'MIREL-SHELL32'")
+    # Windows Vista and later only, where the shell has the delegate folder.
+    queries.append("UPDATE `Component` SET `Condition` = 'VersionNT >= 600' WHERE `Component` = 'NavigationPaneFolder'")
     for query in queries:
         try:
             msibuild(output, "-q", query)

@@ -30,6 +30,7 @@
 //                                       keeps key security only while it runs
 //   mireltest syserror CODE             the system's own text for an error code
 //   mireltest acp -                     the ANSI code page
+//   mireltest desktop -                 the names of the desktop folder's items
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -38,6 +39,7 @@
 #include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <objbase.h>
 
 #include <cstdio>
@@ -495,6 +497,33 @@ int LinkTarget(const wchar_t* file) {
     return SUCCEEDED(result) ? 0 : 1;
 }
 
+// The names of the desktop's items, as the shell lists them: its own folders and those that
+// Desktop\NameSpace adds.
+int DesktopItems() {
+    ::CoInitialize(nullptr);
+    IShellFolder* desktop = nullptr;
+    IEnumIDList* items = nullptr;
+    std::string names;
+    if (SUCCEEDED(::SHGetDesktopFolder(&desktop)) &&
+        desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items) == S_OK) {
+        LPITEMIDLIST item = nullptr;
+        while (items->Next(1, &item, nullptr) == S_OK) {
+            STRRET name = {};
+            wchar_t* text = nullptr;
+            if (SUCCEEDED(desktop->GetDisplayNameOf(item, SHGDN_NORMAL, &name)) && SUCCEEDED(::StrRetToStrW(&name, item, &text))) {
+                names += (names.empty() ? "" : ",") + Json(text);
+                ::CoTaskMemFree(text);
+            }
+            ::CoTaskMemFree(item);
+        }
+        items->Release();
+    }
+    if (desktop) desktop->Release();
+    ::CoUninitialize();
+    Write("{\"items\": [" + names + "]}\n");
+    return 0;
+}
+
 int ShortName(const wchar_t* path) {
     wchar_t shortPath[MAX_PATH] = {};
     const DWORD length = ::GetShortPathNameW(path, shortPath, MAX_PATH);
@@ -534,6 +563,7 @@ int wmain() {
     if (command == L"link" && count >= 6) return CallLinkLibrary(argv + 2, true);
     if (command == L"linka" && count >= 6) return CallLinkLibrary(argv + 2, false);
     if (command == L"target") return LinkTarget(argv[2]);
+    if (command == L"desktop") return DesktopItems();
     if (command == L"acp") {
         Write("{\"acp\": " + std::to_string(::GetACP()) + "}\n");
         return 0;

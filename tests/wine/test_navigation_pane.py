@@ -1,0 +1,158 @@
+"""Explorer's navigation pane gets 「エクスプローラお気に入り」, each user's own Favorites, from both
+installers on Windows Vista and later; neither installer runs the program, so no box of its
+own can stall a silent setup."""
+import shutil
+
+import pytest
+
+from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY
+from wineenv import DIST
+
+FOLDER_NAME = "エクスプローラお気に入り"
+CLSID = "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
+CLASS = "HKLM\\Software\\Classes\\CLSID\\" + CLSID
+EXPLORER = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer"
+NAMESPACE = EXPLORER + "\\Desktop\\NameSpace\\" + CLSID
+HIDDEN_ON_DESKTOP = EXPLORER + "\\HideDesktopIcons\\NewStartPanel"
+OTHER_NAMESPACE = EXPLORER + "\\Desktop\\NameSpace\\{11111111-2222-3333-4444-555555555555}"
+REG_SZ, REG_EXPAND_SZ, REG_DWORD = 1, 2, 4
+
+
+def sz(text):
+    return (REG_SZ, text.encode("utf-16-le") + b"\0\0")
+
+
+def dword(value):
+    return (REG_DWORD, value.to_bytes(4, "little"))
+
+
+# Every key and value of the folder, with its type and data.
+EXPECTED = {
+    (CLASS, None): sz(FOLDER_NAME),
+    (CLASS, "System.IsPinnedToNameSpaceTree"): dword(1),
+    (CLASS, "SortOrderIndex"): dword(0x42),
+    (CLASS + "\\DefaultIcon", None): sz("C:\\windows\\mirel.exe,0"),
+    (CLASS + "\\InProcServer32", None): (REG_EXPAND_SZ, "%SystemRoot%\\system32\\shell32.dll".encode("utf-16-le") + b"\0\0"),
+    (CLASS + "\\Instance", "CLSID"): sz("{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"),
+    (CLASS + "\\Instance\\InitPropertyBag", "Attributes"): dword(0x11),
+    (CLASS + "\\Instance\\InitPropertyBag", "TargetKnownFolder"): sz("{1777F761-68AD-4D8A-87BD-30B759FA33DD}"),
+    (CLASS + "\\ShellFolder", "FolderValueFlags"): dword(0x28),
+    (CLASS + "\\ShellFolder", "Attributes"): dword(0xF080004D),
+    (NAMESPACE, None): sz(FOLDER_NAME),
+    (HIDDEN_ON_DESKTOP, CLSID): dword(1),
+}
+
+
+def folder_values(tool):
+    return {place: tool.query(*place) for place in EXPECTED}
+
+
+def nothing_of_the_folder(tool):
+    return all(found is None or found[1] == b"" for found in folder_values(tool).values()) and \
+        tool.query(CLASS) is None and tool.query(NAMESPACE) is None
+
+
+def run_setup(prefix, *options):
+    done = prefix.run_wine(["C:\\mirel-setup.exe", "/S", *options], timeout=120)
+    prefix.wait()
+    return done.returncode
+
+
+def setup_uninstall(prefix):
+    done = prefix.run_wine(["C:\\windows\\mirel-uninstall.exe", "/S"], timeout=120)
+    prefix.wait()
+    return done.returncode
+
+
+def msiexec(prefix, *args):
+    done = prefix.run_wine(["msiexec", *args, "/qn"], timeout=300)
+    prefix.wait()
+    return done.returncode
+
+
+@pytest.fixture
+def installers(prefix, tool):
+    """Both installers on C:\\, nothing of ours installed, and the prefix as the other tests
+    expect it afterwards."""
+    shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
+    shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
+    prefix.run_wine(["reg", "add", OTHER_NAMESPACE, "/ve", "/d", "Someone else's", "/f"], check=True)
+    yield
+    prefix.run_wine(["reg", "delete", OTHER_NAMESPACE, "/f"])
+    prefix.run_wine(["reg", "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f"])
+    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+INSTALLERS = {
+    "setup": (lambda prefix, *options: run_setup(prefix, *options), setup_uninstall),
+    "msi": (lambda prefix, *options: msiexec(prefix, "/i", "C:\\mirel.msi", *options),
+            lambda prefix: msiexec(prefix, "/x", "C:\\mirel.msi")),
+}
+
+
+@pytest.mark.parametrize("installer", INSTALLERS)
+def test_an_install_registers_the_folder_and_the_uninstall_takes_it_all_away(tool, prefix, installers, installer):
+    install, uninstall = INSTALLERS[installer]
+
+    assert install(prefix) == 0
+
+    assert folder_values(tool) == EXPECTED
+    items = tool.call("desktop", "-")[0]["items"]
+    assert FOLDER_NAME in items, items
+
+    assert uninstall(prefix) == 0
+
+    assert nothing_of_the_folder(tool)
+    assert tool.text(OTHER_NAMESPACE) == "Someone else's"
+
+
+@pytest.mark.parametrize("installer", INSTALLERS)
+def test_on_windows_xp_neither_installer_writes_the_folder(tool, prefix, installers, installer):
+    install, uninstall = INSTALLERS[installer]
+    prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", "winxp", "/f"], check=True)
+
+    assert install(prefix) == 0
+
+    assert nothing_of_the_folder(tool)
+    assert tool.text(VERB_KEY) is not None
+    assert uninstall(prefix) == 0
+
+
+@pytest.mark.parametrize("installer, options", [("msi", ("REMOVE=NavigationPane",)),
+                                                ("setup", ("/NONAVIGATIONPANE",))])
+def test_an_administrator_can_leave_the_folder_out(tool, prefix, installers, installer, options):
+    install, uninstall = INSTALLERS[installer]
+
+    assert install(prefix, *options) == 0
+
+    assert nothing_of_the_folder(tool)
+    assert tool.text(VERB_KEY) == "お気に入りに追加 (&A)"
+    assert uninstall(prefix) == 0
+
+
+def test_the_setup_writes_the_verb_as_the_program_does(tool, prefix, installers):
+    assert run_setup(prefix) == 0
+    written_by_setup = tool.query(VERB_KEY), tool.query(COMMAND_KEY)
+
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+    assert (tool.query(VERB_KEY), tool.query(COMMAND_KEY)) == written_by_setup
+    assert setup_uninstall(prefix) == 0
+
+
+def test_a_silent_setup_whose_verb_is_refused_shows_no_box_and_leaves_nothing(tool, prefix, installers):
+    """The verb's key is someone else's, and no one may write it (Wine's server enforces its DACL)."""
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        (prefix.windows / name).unlink()
+    prefix.run_wine(["reg", "add", "HKCR\\" + VERB_KEY, "/ve", "/d", "someone else's", "/f"], check=True)
+    with prefix.server_held(tool):
+        tool.lock(MACHINE_VERB, "readonly")
+        run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
+
+    assert run.boxes == [] and run.unexpected == [] and not run.errors, run
+    assert run.exit_code == 2
+    for name in ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe"):
+        assert not (prefix.windows / name).exists(), name
+    # What it had begun to write of the verb is taken back with it.
+    assert tool.query(COMMAND_KEY) is None
