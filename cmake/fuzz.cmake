@@ -1,8 +1,17 @@
 # libFuzzer targets over the whole run (with the fake platform) and the link library's path
-# rules. Configure with clang++ and -fsanitize=fuzzer-no-link,address,undefined in CMAKE_CXX_FLAGS.
-foreach(target main_fuzzer link_place_fuzzer)
-    add_executable(${target} tests/fuzz/${target}.cpp)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+# rules, and every kept crash input replayed as a test of its own. Configure with the fuzz preset.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang's libFuzzer: configure with the fuzz preset (cmake --preset fuzz).")
+endif()
+enable_testing()
+foreach(target main link_place)
+    add_executable(${target}_fuzzer tests/fuzz/${target}_fuzzer.cpp)
+    target_link_options(${target}_fuzzer PRIVATE -fsanitize=fuzzer)
+    file(GLOB regressions ${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${target}/*)
+    foreach(input ${regressions})
+        get_filename_component(name ${input} NAME)
+        add_test(NAME ${target}_fuzzer.regression.${name} COMMAND ${target}_fuzzer ${input})
+    endforeach()
 endforeach()
 target_link_libraries(main_fuzzer PRIVATE mirel_logic fake_platform)
 target_link_libraries(link_place_fuzzer PRIVATE link_place)

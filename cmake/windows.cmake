@@ -12,13 +12,17 @@ set(MIREL_WINDOWS_LINK_OPTIONS
 # Nothing is trapped and one thread runs, so neither exceptions nor guarded statics are needed;
 # without them the program is a fraction of the size.
 set(MIREL_LEAN_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+target_compile_options(mirel_common PRIVATE ${MIREL_LEAN_OPTIONS})
 target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
+
+# The Win32 services that the program and its library share, compiled once.
+add_library(mirel_win32_common OBJECT platform/win32/code_page.cpp platform/win32/directory_search.cpp)
+target_include_directories(mirel_win32_common PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(mirel_win32_common PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
 
 set(MIREL_PLATFORM_SOURCES
     platform/win32/winmain.cpp
     platform/win32/argument_text.cpp
-    platform/win32/code_page.cpp
-    platform/win32/directory_search.cpp
     platform/win32/late_binding.cpp
     platform/win32/message_box.cpp
     platform/win32/probe.cpp
@@ -34,10 +38,6 @@ set(MIREL_LINK_LIBRARY_SOURCES
     linklib/vb5stkit.cpp
     linklib/file_system.cpp
     linklib/link_place.cpp
-    common/file_name.cpp
-    platform/text_conversion.cpp
-    platform/win32/code_page.cpp
-    platform/win32/directory_search.cpp
     platform/win32/wide_functions.cpp)
 
 # mirel.exe, aware of Terminal Services: on a shared server GetWindowsDirectory then names the
@@ -46,7 +46,7 @@ set(MIREL_LINK_LIBRARY_SOURCES
 function(mirel_program target)
     add_executable(${target} WIN32 ${MIREL_PLATFORM_SOURCES})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE mirel_logic)
+    target_link_libraries(${target} PRIVATE mirel_logic mirel_win32_common)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--tsaware
                         -Wl,--gc-sections -s)
@@ -58,7 +58,7 @@ function(mirel_link_library target)
     add_library(${target} SHARED ${MIREL_LINK_LIBRARY_SOURCES})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
-    target_link_libraries(${target} PRIVATE ole32 shell32 uuid)
+    target_link_libraries(${target} PRIVATE mirel_common mirel_win32_common ole32 shell32 uuid)
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME Vb5stkit)
 endfunction()
@@ -102,3 +102,6 @@ foreach(target floor floor_question floor_link nothing)
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -s)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
+
+# What ships: the program and its library, into dist/ (the windows preset's install prefix).
+install(TARGETS mirel Vb5stkit RUNTIME DESTINATION . LIBRARY DESTINATION .)

@@ -32,10 +32,10 @@ struct Components {
     std::size_t count = 0;
 };
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool IsAbsolute(std::u16string_view folder) {
-    return (!folder.empty() && IsSeparator(folder[0])) || folder.find(u':') != std::u16string_view::npos;
+    return (!folder.empty() && IsPathSeparator(folder[0])) || folder.find(u':') != std::u16string_view::npos;
 }
 
 // Splits on either separator and applies "." and ".." to the components gathered so far;
@@ -45,7 +45,7 @@ bool Walk(std::u16string_view folder, Components& components) {
     std::size_t start = 0;
     while (start <= folder.size()) {
         std::size_t end = start;
-        while (end < folder.size() && !IsSeparator(folder[end])) ++end;
+        while (end < folder.size() && !IsPathSeparator(folder[end])) ++end;
         const std::u16string_view part = Slice(folder, start, end - start);
         if (part == u"..") {
             if (components.count == 0) return false;

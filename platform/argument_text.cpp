@@ -5,7 +5,7 @@ namespace platform {
 namespace {
 
 // Windows' start-up code counts every control character as white space here, not only blanks.
-bool IsSeparator(char16_t c) { return c <= u' '; }
+bool IsBlank(char16_t c) { return c <= u' '; }
 
 }  // namespace
 
@@ -17,9 +17,9 @@ std::u16string_view SkipProgramName(std::u16string_view commandLine) {
         const std::size_t closing = commandLine.find(u'"', 1);
         at = closing == std::u16string_view::npos ? commandLine.size() : closing + 1;
     } else {
-        while (at < commandLine.size() && !IsSeparator(commandLine[at])) ++at;
+        while (at < commandLine.size() && !IsBlank(commandLine[at])) ++at;
     }
-    while (at < commandLine.size() && IsSeparator(commandLine[at])) ++at;
+    while (at < commandLine.size() && IsBlank(commandLine[at])) ++at;
     return commandLine.substr(at);
 }
 

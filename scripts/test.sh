@@ -7,13 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 
 echo "== Host unit tests"
-cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --preset host >/dev/null
 cmake --build build/host -j"$(nproc)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)"
 
 echo "== Host unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/host-sanitized -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
+cmake --preset sanitized >/dev/null
 cmake --build build/host-sanitized -j"$(nproc)"
 ctest --test-dir build/host-sanitized --output-on-failure -j"$(nproc)"
 

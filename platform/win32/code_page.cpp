@@ -4,6 +4,8 @@
 
 namespace platform {
 
+static_assert(kCodePageUtf8 == CP_UTF8);
+
 std::uint32_t GetACP() { return ::GetACP(); }
 
 int WideCharToMultiByte(const char16_t* text, int length, char* bytes, int capacity, bool* usedDefault) {

@@ -90,11 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Empty", u"", false}, NameCase{"Dot", u".", false}, NameCase{"DotDot", u"..", false},
                       NameCase{"Backslash", u"a\\b", false}, NameCase{"Slash", u"../x", false},
                       NameCase{"Drive", u"C:", false}, NameCase{"Stream", u"a:b", false},
-                      // Windows opens the device for these in any folder: "nul.lnk" is NUL.
-                      NameCase{"Device", u"NUL", false}, NameCase{"DeviceLowerCase", u"con", false},
-                      NameCase{"DeviceWithExtension", u"aux.txt", false}, NameCase{"PortWithDigit", u"COM1", false},
-                      NameCase{"PortWithSuperscript", u"LPT²", false}, NameCase{"DeviceTrailingSpace", u"PRN .x", false},
-                      NameCase{"LongerThanADevice", u"COM10", true}, NameCase{"DeviceInsideAName", u"nully", true},
+                      // Windows opens the device for it in any folder: "nul.lnk" is NUL. (Every
+                      // spelling of every device: tests/unit/file_name_test.cpp.)
+                      NameCase{"Device", u"aux.txt", false},
                       NameCase{"Wildcard", u"a?b", false}, NameCase{"DosWildcard", u"a<b", false},
                       NameCase{"Quote", u"a\"b", false}, NameCase{"Pipe", u"a|b", false},
                       NameCase{"ControlCharacter", u"a\tb", false}),

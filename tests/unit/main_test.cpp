@@ -259,9 +259,10 @@ TEST_F(MainTest, TwoRunsAskTwiceAndRequestTheSameLinkTwice) {
     EXPECT_EQ(links, std::vector<Call>(2, Link("写真 2026", kFolder)));
 }
 
-// The probe's answer for a device is no entry, however it is spelt: Yes would send the link's
-// bytes to the device. Likewise a name with a character no file name holds, which is what the
-// narrow search leaves of a name the code page cannot hold.
+// The probe's answer for a device is no entry: Yes would send the link's bytes to the device
+// (every spelling of every device: tests/unit/file_name_test.cpp). Likewise a name with a
+// character no file name holds, which is what the narrow search leaves of a name the code page
+// cannot hold.
 class NoEntryNameTest : public MainTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NoEntryNameTest, EndsSilentlyBeforeTheQuestion) {
@@ -271,9 +272,7 @@ TEST_P(NoEntryNameTest, EndsSilentlyBeforeTheQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NoEntryNameTest,
-                         ::testing::Values("NUL", "nul", "nul.txt", "Nul  .txt", "CON", "PRN", "AUX", "aux.c.d", "COM1",
-                                           "com9.log", "LPT1", "lpt3", "COM¹", "LPT³", "CONIN$", "conout$", "SE?OR",
-                                           "a|b", "a\tb"));
+                         ::testing::Values("Nul  .txt", "SE?OR", "a|b", "a\tb"));
 
 TEST_F(MainTest, AFailedLinkShowsWhyInTheSystemsWordsAndEndsWithCode2) {
     Given(kFolder, "写真 2026", {kYes});
