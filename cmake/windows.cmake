@@ -2,6 +2,15 @@
 # runtimes linked in so that it needs only what Windows itself has.
 enable_language(RC)
 
+# The manifest, its version taken from res/version.h like everything else's.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h
+             ${CMAKE_SOURCE_DIR}/res/mirel.manifest.in)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/res)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/product.py --manifest
+                        ${CMAKE_SOURCE_DIR}/res/mirel.manifest.in ${CMAKE_BINARY_DIR}/res/mirel.manifest
+                COMMAND_ERROR_IS_FATAL ANY)
+
 set(MIREL_WINDOWS_LINK_OPTIONS
     -static
     -static-libgcc
@@ -45,7 +54,7 @@ set(MIREL_LINK_LIBRARY_SOURCES
 # rather than a private one for each user.
 function(mirel_program target)
     add_executable(${target} WIN32 ${MIREL_PLATFORM_SOURCES})
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/res)
     target_link_libraries(${target} PRIVATE mirel_logic mirel_win32_common)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--subsystem,windows:4.0 -Wl,--tsaware
@@ -55,7 +64,7 @@ endfunction()
 # Vb5stkit.dll, our own, exporting its entries undecorated for stdcall callers. It allocates
 # nothing and throws nothing, so it needs none of the C++ library's machinery.
 function(mirel_link_library target)
-    add_library(${target} SHARED ${MIREL_LINK_LIBRARY_SOURCES})
+    add_library(${target} SHARED ${MIREL_LINK_LIBRARY_SOURCES} linklib/vb5stkit.rc)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
     target_link_libraries(${target} PRIVATE mirel_common mirel_win32_common ole32 shell32 uuid)
@@ -99,6 +108,7 @@ target_link_libraries(floor_link PRIVATE ole32 shell32 uuid)
 add_executable(nothing WIN32 bench/nothing.cpp)
 foreach(target floor floor_question floor_link nothing)
     target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP932)
+    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/res)
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -s)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()

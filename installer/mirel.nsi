@@ -4,25 +4,25 @@
 ; 「エクスプローラお気に入り」, which shows each user's own Favorites. It runs no program of ours, so
 ; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
-; makensis -DDIST=<folder with the built files> -DOUTFILE=<setup.exe> mirel.nsi
+; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DOUTFILE=<setup.exe> mirel.nsi
+; where product.nsh is what tools/product.py --nsis writes from res/version.h.
 Unicode true
 SetCompressor /SOLID lzma
 
-!searchparse /file "..\res\version.h" '#define MIREL_PRODUCT_NAME "' PRODUCT_NAME '"'
-!searchparse /file "..\res\version.h" '#define MIREL_VERSION_TEXT "' PRODUCT_VERSION '"'
-!searchparse /file "..\res\version.h" '#define MIREL_COMPANY_NAME "' PUBLISHER '"'
+!include "${PRODUCT}"
+
+; A signed build signs the uninstaller too, before it is packed (scripts/build.sh's sign).
+!ifdef SIGN_UNINSTALLER
+    !uninstfinalize 'bash -c "sign \"%1\""' = 0
+!endif
 
 !define MACHINE_CLASSES "Software\Classes"
-!define VERB_KEY "Directory\shell\Tovesk"
-!define VERB_CAPTION "お気に入りに追加 (&A)"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirel"
 !define UNINSTALLER "mirel-uninstall.exe"
 
 ; The navigation pane's folder: a delegate folder of the shell's own that shows the user's
 ; Favorites known folder, in the layout of Windows' own "This PC" folders and of cloud storage
 ; providers, under a class of ours.
-!define FOLDER_NAME "エクスプローラお気に入り"
-!define FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
 !define FOLDER_CLASS_KEY "${MACHINE_CLASSES}\CLSID\${FOLDER_CLSID}"
 !define EXPLORER_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer"
 !define NAMESPACE_KEY "${EXPLORER_KEY}\Desktop\NameSpace\${FOLDER_CLSID}"
@@ -35,6 +35,7 @@ SetCompressor /SOLID lzma
 !include "x64.nsh"
 !include "FileFunc.nsh"
 !include "Sections.nsh"
+!include "WordFunc.nsh"
 
 Name "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 OutFile "${OUTFILE}"
@@ -43,7 +44,7 @@ RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
 
-VIProductVersion "0.0.0.1"
+VIProductVersion "${VERSION_DOTTED}"
 VIAddVersionKey /LANG=1041 "ProductName" "${PRODUCT_NAME}"
 VIAddVersionKey /LANG=1041 "ProductVersion" "${PRODUCT_VERSION}"
 VIAddVersionKey /LANG=1041 "CompanyName" "${PUBLISHER}"
@@ -88,6 +89,7 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "MirelVersion" "${VERSION_DOTTED}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mirel.exe,0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
@@ -127,8 +129,29 @@ Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFo
     SetRegView default
 SectionEnd
 
+; Refuses, with its reason, to install while the Windows Installer package of this product is
+; installed (found by its upgrade code), and to install over a newer version of this setup's
+; own. Exit code 2; a silent setup shows no box.
+!macro RefuseWith TEXT
+    MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
+    SetErrorLevel 2
+    Quit
+!macroend
+
 ; /NONAVIGATIONPANE leaves the navigation pane's folder out, for a silent setup too.
 Function .onInit
+    System::Call 'msi::MsiEnumRelatedProductsW(w "${UPGRADE_CODE}", i 0, i 0, w .r2) i .r3'
+    ${If} $3 == 0
+        !insertmacro RefuseWith "${PRODUCT_NAME} は Windows Installer パッケージ (mirel.msi) でインストールされています。$\r$\n「アプリ」(プログラムの追加と削除) から、または msiexec /x mirel.msi で削除してから、もう一度実行してください。"
+    ${EndIf}
+    ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
+    ${If} $4 != ""
+        ${VersionCompare} $4 "${VERSION_DOTTED}" $5
+        ${If} $5 == 1
+            !insertmacro RefuseWith "${DOWNGRADE_MESSAGE}"
+        ${EndIf}
+    ${EndIf}
+
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/NONAVIGATIONPANE" $1

@@ -1,5 +1,5 @@
-/* The one place that names the program and its version: the code, the version record and the
-   setup program all read it. */
+/* The one place that names the program, its version and what it registers: the code and the
+   version records read it as C, everything else through tools/product.py. */
 #ifndef MIREL_VERSION_H
 #define MIREL_VERSION_H
 
@@ -11,5 +11,12 @@
 #define MIREL_INTERNAL_NAME "Mirel"
 #define MIREL_FILE_NAME "Mirel.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"
+
+/* The folder verb, as the program and both installers write it. */
+#define MIREL_VERB_KEY "Directory\\shell\\Tovesk"
+#define MIREL_VERB_CAPTION "お気に入りに追加 (&A)"
+/* Explorer's navigation-pane folder that the installers register, under a class of ours. */
+#define MIREL_FOLDER_NAME "エクスプローラお気に入り"
+#define MIREL_FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
 
 #endif

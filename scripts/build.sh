@@ -1,12 +1,54 @@
 #!/usr/bin/env bash
 # Builds the Windows program, its link library, the setup program and the Windows Installer
-# package into dist/, and the tests' own Windows programs into build/win.
+# package into dist/, with dist/SHA256SUMS, and the tests' own Windows programs into build/win.
+# The same commit gives the same bytes in any folder on any machine with the same Debian
+# packages: every date in the files is the commit's (SOURCE_DATE_EPOCH). With MIREL_SIGN_CERT
+# and MIREL_SIGN_KEY (PEM files; MIREL_SIGN_TIMESTAMP, a timestamp server's address, optional)
+# every file is Authenticode-signed, each before it is packed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 0)
+fi
+export SOURCE_DATE_EPOCH
+stamp() { touch -h -d "@$SOURCE_DATE_EPOCH" "$@"; }
+
+signing=
+if [ -n "${MIREL_SIGN_CERT:-}" ] && [ -n "${MIREL_SIGN_KEY:-}" ]; then
+    signing=yes
+else
+    echo "Unsigned: set MIREL_SIGN_CERT and MIREL_SIGN_KEY to sign."
+fi
+# Signs one file in place (SHA-256, named after the product), when a certificate is given.
+sign() {
+    [ -n "$signing" ] || return 0
+    local file=$1 timestamp=()
+    [ -n "${MIREL_SIGN_TIMESTAMP:-}" ] && timestamp=(-ts "$MIREL_SIGN_TIMESTAMP")
+    osslsigncode sign -certs "$MIREL_SIGN_CERT" -key "$MIREL_SIGN_KEY" -h sha256 \
+        -n "$(/usr/bin/python3 tools/product.py MIREL_PRODUCT_NAME)" "${timestamp[@]}" \
+        -in "$file" -out "$file.signed" >/dev/null
+    mv "$file.signed" "$file"
+}
+export -f sign
+export signing
+
 cmake --preset windows >/dev/null
 cmake --build build/win -j"$(nproc)"
+rm -rf dist
 cmake --install build/win >/dev/null
-(cd installer && makensis -V2 -DDIST=../dist -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
+sign dist/mirel.exe
+sign dist/Vb5stkit.dll
+stamp dist/*
+
+/usr/bin/python3 tools/product.py --nsis build/product.nsh
+uninstaller_signing=()
+[ -n "$signing" ] && uninstaller_signing=(-DSIGN_UNINSTALLER)
+(cd installer && makensis -V2 "${uninstaller_signing[@]}" -DDIST=../dist -DPRODUCT=../build/product.nsh \
+    -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 /usr/bin/python3 tools/build_msi.py >/dev/null
+sign dist/mirel-setup.exe
+sign dist/mirel.msi
+stamp dist/*
+(cd dist && sha256sum mirel.exe Vb5stkit.dll mirel-setup.exe mirel.msi > SHA256SUMS)
 echo "Built: $(ls dist | tr "\n" " ")"

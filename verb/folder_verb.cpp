@@ -8,13 +8,14 @@
 #include "platform/text.h"
 #include "platform/wide_functions.h"
 #include "platform/windows_directory.h"
+#include "res/version.h"
 
 namespace {
 
-constexpr char16_t kVerbKey[] = u"Directory\\shell\\Tovesk";
-constexpr char16_t kCommandKey[] = u"Directory\\shell\\Tovesk\\command";
+constexpr char16_t kVerbKey[] = u"" MIREL_VERB_KEY;
+constexpr char16_t kCommandKey[] = u"" MIREL_VERB_KEY "\\command";
 constexpr char16_t kDefaultValue[] = u"";
-constexpr char16_t kCaption[] = u"お気に入りに追加 (&A)";
+constexpr char16_t kCaption[] = u"" MIREL_VERB_CAPTION;
 constexpr char16_t kProgramFile[] = u"\\mirel.exe ";
 constexpr char16_t kFolderPlaceholder[] = u"%1";
 

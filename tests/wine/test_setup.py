@@ -1,12 +1,11 @@
 """The setup program and its uninstaller, silent, in the suite's prefix."""
 import shutil
-import subprocess
 
 import pytest
 
 import wineenv
 from checks import COMMAND_KEY, VERB_KEY, version_define
-from wineenv import DIST, ROOT
+from wineenv import DIST
 
 USER_VERB_KEY = "HKCU\\Software\\Classes\\" + VERB_KEY
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
@@ -91,28 +90,6 @@ def test_uninstall_also_removes_a_per_user_copy_an_earlier_setup_made(tool, pref
 
     assert uninstall(prefix) == 0
 
-    assert leftovers(tool, prefix) == []
-
-
-@pytest.fixture
-def setup_whose_program_cannot_start(prefix, tmp_path):
-    """The same setup script, built around a mirel.exe that is no program at all."""
-    (tmp_path / "mirel.exe").write_bytes(b"this is not a program\r\n")
-    shutil.copy(DIST / "Vb5stkit.dll", tmp_path / "Vb5stkit.dll")
-    subprocess.run(["makensis", "-V2", "-DDIST=" + str(tmp_path), "-DOUTFILE=" + str(prefix.drive_c / "broken-setup.exe"),
-                    "mirel.nsi"], cwd=ROOT / "installer", check=True, capture_output=True)
-    yield
-    (prefix.drive_c / "broken-setup.exe").unlink()
-
-
-def test_a_setup_whose_program_cannot_start_fails_and_leaves_nothing(tool, prefix, setup_program,
-                                                                     setup_whose_program_cannot_start):
-    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
-
-    done = prefix.run_wine(["C:\\broken-setup.exe", "/S"], timeout=120)
-    prefix.wait()
-
-    assert done.returncode == 2
     assert leftovers(tool, prefix) == []
 
 

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The one reader of res/version.h, the one source of the product's name, maker and version.
+
+Everything built around the program takes these facts from here: the Windows Installer
+package (tools/build_msi.py), the setup program (an NSIS include this writes), the manifest
+(written from res/mirel.manifest.in), the binary checks and the tests.
+
+Usage: product.py NAME          one fact, e.g. MIREL_PRODUCT_NAME or msi_version
+       product.py --nsis FILE   the NSIS include with every fact
+       product.py --manifest IN OUT   the manifest, its version filled in
+"""
+import re
+import sys
+import uuid
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+VERSION_HEADER = ROOT / "res" / "version.h"
+
+# The product's fixed codes: the upgrade code says "this product" to Windows Installer across
+# every version, and a version's product code is derived from it (the same version is the
+# same product, however often it is built).
+UPGRADE_CODE = "{0B7C3E52-5F0E-4D4F-9A43-6F1E2D8C7A10}"
+
+DOWNGRADE_MESSAGE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。"
+
+
+def defines():
+    """The header's #defines: texts without their quotes, the version as its four numbers."""
+    found = {}
+    for line in VERSION_HEADER.read_text(encoding="utf-8").splitlines():
+        match = re.match(r'#define (MIREL_\w+) (.*)$', line)
+        if match:
+            value = match.group(2).strip()
+            # A C string: without its quotes, its escaped backslashes and quotes as themselves.
+            found[match.group(1)] = re.sub(r'\\(.)', r'\1', value[1:-1]) if value.startswith('"') else value
+    return found
+
+
+def version_numbers():
+    """The four numbers of the version record, a, b, c, d, each from 0 to 65535."""
+    numbers = tuple(int(part) for part in defines()["MIREL_VERSION_NUMBERS"].split(","))
+    if len(numbers) != 4 or not all(0 <= number <= 65535 for number in numbers):
+        raise ValueError("MIREL_VERSION_NUMBERS must be four numbers from 0 to 65535")
+    return numbers
+
+
+def dotted_version():
+    return "%d.%d.%d.%d" % version_numbers()
+
+
+def msi_version(numbers=None):
+    """Windows Installer compares three fields (255.255.65535): a.b.(c * 256 + d), which keeps
+    every version apart and in order, for c and d up to 255. Any other version is refused."""
+    a, b, c, d = numbers or version_numbers()
+    if max(a, b, c, d) > 255:
+        raise ValueError("version %d,%d,%d,%d does not map to a Windows Installer version: "
+                         "each number must be 255 or less" % (a, b, c, d))
+    return "%d.%d.%d" % (a, b, c * 256 + d)
+
+
+def product_code(version=None):
+    """The product code of one version, derived from the upgrade code and that version."""
+    return "{%s}" % str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), version or msi_version())).upper()
+
+
+def facts():
+    values = defines()
+    return {
+        "MIREL_PRODUCT_NAME": values["MIREL_PRODUCT_NAME"],
+        "MIREL_COMPANY_NAME": values["MIREL_COMPANY_NAME"],
+        "MIREL_VERSION_TEXT": values["MIREL_VERSION_TEXT"],
+        "MIREL_DESCRIPTION": values["MIREL_DESCRIPTION"],
+        "dotted_version": dotted_version(),
+        "msi_version": msi_version(),
+        "product_code": product_code(),
+        "upgrade_code": UPGRADE_CODE,
+        "verb_key": values["MIREL_VERB_KEY"],
+        "verb_caption": values["MIREL_VERB_CAPTION"],
+        "folder_name": values["MIREL_FOLDER_NAME"],
+        "folder_clsid": values["MIREL_FOLDER_CLSID"],
+        "downgrade_message": DOWNGRADE_MESSAGE % values["MIREL_PRODUCT_NAME"],
+    }
+
+
+def write_nsis(path):
+    """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
+    names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
+             "MIREL_VERSION_TEXT": "PRODUCT_VERSION", "dotted_version": "VERSION_DOTTED",
+             "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
+             "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
+             "downgrade_message": "DOWNGRADE_MESSAGE"}
+    lines = ["; Written by tools/product.py from res/version.h: do not edit."]
+    for fact, value in facts().items():
+        if fact in names:
+            lines.append('!define %s "%s"' % (names[fact], value.replace('"', '$\\"')))
+    Path(path).write_text("\ufeff" + "\r\n".join(lines) + "\r\n", encoding="utf-8")
+
+
+def write_manifest(template, path):
+    text = Path(template).read_text(encoding="utf-8").replace("@MIREL_VERSION_DOTTED@", dotted_version())
+    Path(path).write_text(text, encoding="utf-8")
+
+
+def main(arguments):
+    if arguments[:1] == ["--nsis"] and len(arguments) == 2:
+        write_nsis(arguments[1])
+    elif arguments[:1] == ["--manifest"] and len(arguments) == 3:
+        write_manifest(arguments[1], arguments[2])
+    elif len(arguments) == 1:
+        print(facts()[arguments[0]])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1:])
+    except ValueError as error:
+        sys.exit("product.py: %s" % error)
