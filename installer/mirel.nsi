@@ -11,9 +11,10 @@ SetCompressor /SOLID lzma
 
 !include "${PRODUCT}"
 
-; A signed build signs the uninstaller too, before it is packed (scripts/build.sh's sign).
+; A signed build signs the uninstaller too, before it is packed: SIGN_UNINSTALLER is
+; scripts/sign.sh.
 !ifdef SIGN_UNINSTALLER
-    !uninstfinalize 'bash -c "sign \"%1\""' = 0
+    !uninstfinalize '"${SIGN_UNINSTALLER}" "%1"' = 0
 !endif
 
 !define MACHINE_CLASSES "Software\Classes"

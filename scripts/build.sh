@@ -20,18 +20,8 @@ if [ -n "${MIREL_SIGN_CERT:-}" ] && [ -n "${MIREL_SIGN_KEY:-}" ]; then
 else
     echo "Unsigned: set MIREL_SIGN_CERT and MIREL_SIGN_KEY to sign."
 fi
-# Signs one file in place (SHA-256, named after the product), when a certificate is given.
-sign() {
-    [ -n "$signing" ] || return 0
-    local file=$1 timestamp=()
-    [ -n "${MIREL_SIGN_TIMESTAMP:-}" ] && timestamp=(-ts "$MIREL_SIGN_TIMESTAMP")
-    osslsigncode sign -certs "$MIREL_SIGN_CERT" -key "$MIREL_SIGN_KEY" -h sha256 \
-        -n "$(/usr/bin/python3 tools/product.py MIREL_PRODUCT_NAME)" "${timestamp[@]}" \
-        -in "$file" -out "$file.signed" >/dev/null
-    mv "$file.signed" "$file"
-}
-export -f sign
-export signing
+# Signs one file in place, when a certificate is given.
+sign() { [ -z "$signing" ] || scripts/sign.sh "$1"; }
 
 cmake --preset windows >/dev/null
 cmake --build build/win -j"$(nproc)"
@@ -43,7 +33,7 @@ stamp dist/*
 
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
 uninstaller_signing=()
-[ -n "$signing" ] && uninstaller_signing=(-DSIGN_UNINSTALLER)
+[ -n "$signing" ] && uninstaller_signing=("-DSIGN_UNINSTALLER=$PWD/scripts/sign.sh")
 (cd installer && makensis -V2 "${uninstaller_signing[@]}" -DDIST=../dist -DPRODUCT=../build/product.nsh \
     -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 /usr/bin/python3 tools/build_msi.py >/dev/null

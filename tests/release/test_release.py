@@ -1,0 +1,141 @@
+"""A release as an administrator receives it: built twice from one commit in two folders, the
+same bytes; built with a certificate, every file signed, the signatures sound, the signed
+program still working under Wine, and a file changed after signing refused."""
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
+import wineenv  # noqa: E402
+
+FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi")
+
+
+def clone(where):
+    subprocess.run(["git", "clone", "-q", str(ROOT), str(where)], check=True)
+    return where
+
+
+def build(tree, **environment):
+    env = dict(os.environ, **environment)
+    env.pop("SOURCE_DATE_EPOCH", None)
+    done = subprocess.run(["scripts/build.sh"], cwd=tree, env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout[-2000:] + done.stderr[-2000:]
+    return tree / "dist"
+
+
+@pytest.fixture(scope="module")
+def scratch():
+    folder = Path(tempfile.mkdtemp(prefix="mirel-release-"))
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def certificate(scratch):
+    """A throwaway certificate authority and a code-signing certificate it issued."""
+    keys = scratch / "keys"
+    keys.mkdir()
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=keys, check=True, capture_output=True)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
+            "-subj", "/CN=Mirel Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer.key", "-out", "signer.csr",
+            "-subj", "/CN=Mirel Test Signer")
+    (keys / "signer.ext").write_text("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                                     "extendedKeyUsage=codeSigning\n")
+    openssl("x509", "-req", "-in", "signer.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "signer.pem", "-days", "30", "-extfile", "signer.ext")
+    return keys
+
+
+@pytest.fixture(scope="module")
+def builds(scratch, certificate):
+    """Three builds of this commit at once: two unsigned, in folders of different path lengths
+    (the second one's sources touched first), and one signed."""
+    short = clone(scratch / "a")
+    long = clone(scratch / ("a-folder-with-a-much-longer-name-" + "x" * 40))
+    signed = clone(scratch / "signed")
+    for path in long.rglob("*"):
+        if ".git" not in path.parts:
+            os.utime(path, None, follow_symlinks=False)
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = [pool.submit(build, short), pool.submit(build, long),
+                   pool.submit(build, signed, MIREL_SIGN_CERT=str(certificate / "signer.pem"),
+                               MIREL_SIGN_KEY=str(certificate / "signer.key"))]
+        return [result.result() for result in results]
+
+
+def verify(path, certificate):
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", str(certificate / "ca.pem"), "-in", str(path)],
+                          capture_output=True, text=True)
+
+
+def test_one_commit_builds_the_same_bytes_in_any_folder(builds):
+    short, long, _ = builds
+    sums = (short / "SHA256SUMS").read_text()
+    assert sorted(line.split()[1] for line in sums.splitlines()) == sorted(FILES)
+    assert (long / "SHA256SUMS").read_text() == sums
+
+
+def test_a_build_without_a_certificate_is_unsigned(builds, certificate):
+    short, _, _ = builds
+    for name in FILES:
+        assert verify(short / name, certificate).returncode != 0, name
+
+
+def test_every_file_is_signed_and_the_signatures_hold(builds, certificate):
+    _, _, signed = builds
+    for name in FILES:
+        done = verify(signed / name, certificate)
+        assert done.returncode == 0, (name, done.stdout, done.stderr)
+
+
+def test_signing_changes_nothing_but_the_signature(builds, scratch):
+    short, _, signed = builds
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        stripped = scratch / ("stripped-" + name)
+        subprocess.run(["osslsigncode", "remove-signature", "-in", str(signed / name), "-out", str(stripped)],
+                       check=True, capture_output=True)
+        assert stripped.read_bytes() == (short / name).read_bytes(), name
+
+
+def test_a_file_changed_after_signing_fails_the_verification(builds, certificate, scratch):
+    _, _, signed = builds
+    changed = scratch / "changed.exe"
+    data = bytearray((signed / "mirel.exe").read_bytes())
+    data[0x400] ^= 0xFF
+    changed.write_bytes(bytes(data))
+
+    assert verify(changed, certificate).returncode != 0
+
+
+def test_the_signed_setup_installs_a_signed_uninstaller_and_a_working_program(builds, certificate, scratch):
+    _, _, signed = builds
+    display = wineenv.Display()
+    prefix = wineenv.Prefix(display=display.start())
+    try:
+        prefix.create()
+        shutil.copy(signed / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
+        assert prefix.run_wine(["C:\\mirel-setup.exe", "/S"], timeout=120).returncode == 0
+        prefix.wait()
+        assert verify(prefix.windows / "mirel-uninstall.exe", certificate).returncode == 0
+        assert (prefix.windows / "mirel.exe").read_bytes() == (signed / "mirel.exe").read_bytes()
+        tool = wineenv.Tool(prefix, ROOT / "build" / "win" / "mireltest.exe")
+        (prefix.drive_c / "署名の後").mkdir()
+        run = tool.verb("C:\\署名の後", "yes")
+        assert run.exit_code == 0 and len(run.boxes) == 1, run
+        assert wineenv.lnk_target(prefix.favorites / "署名の後.lnk") == "C:\\署名の後"
+    finally:
+        prefix.destroy()
+        display.stop()

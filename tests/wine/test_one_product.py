@@ -1,0 +1,126 @@
+"""One product, whichever installer brings it: each refuses to install while the other's
+installation is there, saying which and how to remove it; a rebuild of the same version is the
+product already installed; a newer version of either upgrades, an older one is refused."""
+import shutil
+import subprocess
+
+import pytest
+
+from checks import VERB_KEY, version_define
+from wineenv import DIST, ROOT
+
+UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+INSTALL_FAILURE = 1603
+PRODUCT = version_define("MIREL_PRODUCT_NAME")
+MSI_INSTALLED = (PRODUCT + " は Windows Installer パッケージ (mirel.msi) でインストールされています。\r\n"
+                 "「アプリ」(プログラムの追加と削除) から、または msiexec /x mirel.msi で削除してから、もう一度実行してください。")
+SETUP_INSTALLED = (PRODUCT + " はセットアップ (mirel-setup.exe) でインストールされています。「アプリ」(プログラムの追加と削除) から、"
+                   "または mirel-uninstall.exe で削除してから、もう一度実行してください。")
+DOWNGRADE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。" % PRODUCT
+
+
+def entries(prefix):
+    """The installed-programs entries of ours, as DisplayName values under the uninstall key."""
+    output = prefix.run_wine(["reg", "query", UNINSTALL, "/s", "/v", "DisplayName"]).stdout.decode("cp932", "replace")
+    return [line for line in output.splitlines() if "DisplayName" in line and PRODUCT in line]
+
+
+def quietly(prefix, *command):
+    done = prefix.run_wine(list(command), timeout=300)
+    prefix.wait()
+    return done.returncode
+
+
+def run_setup(prefix, name="mirel-setup.exe"):
+    return quietly(prefix, "C:\\" + name, "/S")
+
+
+def setup_uninstall(prefix):
+    return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
+
+
+def msi(prefix, *args):
+    return quietly(prefix, "msiexec", *args, "/qn")
+
+
+def ours_left(prefix, tool):
+    return [name for name in ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe") if (prefix.windows / name).exists()] + \
+        ([VERB_KEY] if tool.query(VERB_KEY) is not None else [])
+
+
+@pytest.fixture
+def machine(prefix, tool):
+    """Both installers on C:\\ and nothing of ours installed; afterwards, the prefix as the other
+    tests expect it."""
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        (prefix.windows / name).unlink(missing_ok=True)
+    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
+    shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
+    yield
+    msi(prefix, "/x", "C:\\mirel.msi")
+    if (prefix.windows / "mirel-uninstall.exe").exists():
+        setup_uninstall(prefix)
+    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+def test_the_package_refuses_while_the_setups_installation_is_there(tool, prefix, machine):
+    assert run_setup(prefix) == 0
+
+    run = tool.run("msiexec /i C:\\mirel.msi /qb", "C:\\", "ok")
+
+    assert run.exit_code == INSTALL_FAILURE
+    assert [box["texts"] for box in run.boxes] == [[SETUP_INSTALLED]]
+    assert len(entries(prefix)) == 1
+    assert setup_uninstall(prefix) == 0
+    assert ours_left(prefix, tool) == []
+    assert entries(prefix) == []
+
+
+def test_the_setup_refuses_while_the_package_is_installed(tool, prefix, machine):
+    assert msi(prefix, "/i", "C:\\mirel.msi") == 0
+
+    run = tool.run("C:\\mirel-setup.exe", "C:\\", "ok")
+    assert run.exit_code == 2
+    assert [box["texts"] for box in run.boxes] == [[MSI_INSTALLED]]
+    assert run_setup(prefix) == 2  # silent: no box, the same refusal
+
+    assert len(entries(prefix)) == 1
+    assert not (prefix.windows / "mirel-uninstall.exe").exists()
+    assert msi(prefix, "/x", "C:\\mirel.msi") == 0
+    assert ours_left(prefix, tool) == []
+    assert entries(prefix) == []
+
+
+def test_a_rebuild_of_the_same_version_is_the_installed_product(tool, prefix, machine):
+    assert msi(prefix, "/i", "C:\\mirel.msi") == 0
+    shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel-rebuilt.msi")
+
+    assert msi(prefix, "/i", "C:\\mirel-rebuilt.msi") == 0
+
+    assert len(entries(prefix)) == 1
+
+
+@pytest.fixture
+def newer_setup(prefix, tmp_path):
+    """The setup program at a higher version, as the next release would be."""
+    include = tmp_path / "product.nsh"
+    text = (ROOT / "build" / "product.nsh").read_text(encoding="utf-8-sig")
+    include.write_text("\ufeff" + text.replace('VERSION_DOTTED "', 'VERSION_DOTTED "9.'), encoding="utf-8")
+    subprocess.run(["makensis", "-V2", "-DDIST=" + str(DIST), "-DPRODUCT=" + str(include),
+                    "-DOUTFILE=" + str(prefix.drive_c / "mirel-newer-setup.exe"), "mirel.nsi"],
+                   cwd=ROOT / "installer", check=True, capture_output=True)
+    return "mirel-newer-setup.exe"
+
+
+def test_the_setup_upgrades_and_refuses_a_downgrade(tool, prefix, machine, newer_setup):
+    assert run_setup(prefix) == 0
+    assert run_setup(prefix, newer_setup) == 0
+    assert len(entries(prefix)) == 1
+
+    run = tool.run("C:\\mirel-setup.exe", "C:\\", "ok")
+
+    assert run.exit_code == 2
+    assert [box["texts"] for box in run.boxes] == [[DOWNGRADE]]
+    assert tool.text(UNINSTALL + "\\Mirel", "MirelVersion").startswith("9.")
