@@ -101,7 +101,7 @@ expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2
 # The Windows Installer package: per machine, Japanese (language 1041, code page 932 for its
 # tables), the product as res/version.h names it, both files, the verb's two values, its icon,
 # and the rule that a newer package replaces it and an older one is refused with a message.
-define() { sed -n "s/^#define $1 \"\(.*\)\"\$/\1/p" res/version.h; }
+define() { /usr/bin/python3 tools/product.py "$1"; }
 msi=dist/mirel.msi
 table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
 summary=$(msiinfo suminfo "$msi")
@@ -120,5 +120,28 @@ expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"�
 [ "$(sort <<<"$registry")" = "$(sort <<<"$expected_registry")" ] || fail "mirel.msi writes the registry values: $registry"
 table Upgrade | grep -q 'WIX_UPGRADE_DETECTED' || fail "mirel.msi has no upgrade rule"
 table LaunchCondition | grep -q 'NOT WIX_DOWNGRADE_DETECTED'$'\t''より新しいバージョン' || fail "mirel.msi does not refuse a downgrade in words"
+
+# One version everywhere: both version records, the manifest and the package's files say what
+# res/version.h says, and the package's summary is in code page 932.
+/usr/bin/python3 - "$(define dotted_version)" <<'PYTHON' || fail "the versions do not all say $(define dotted_version)"
+import struct, subprocess, sys
+import olefile
+expected = sys.argv[1]
+
+def record_version(path):
+    data = open(path, "rb").read()
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    ms, ls = struct.unpack_from("<II", data, at + 8)
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+for path in ("dist/mirel.exe", "dist/Vb5stkit.dll", "dist/mirel-setup.exe"):
+    assert record_version(path) == expected, (path, record_version(path))
+manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", "-n", "1", "dist/mirel.exe"], capture_output=True).stdout
+assert b'name="Mirel.Mirel" version="%s"' % expected.encode() in manifest, "manifest"
+files = subprocess.run(["msiinfo", "export", "dist/mirel.msi", "File"], capture_output=True, text=True).stdout.splitlines()
+assert sorted(line.split("\t")[4:6] for line in files[3:]) == [[expected, "1041"]] * 2, files
+with olefile.OleFileIO("dist/mirel.msi") as ole:
+    assert ole.getproperties("\x05SummaryInformation")[1] == 932, "the summary's code page"
+PYTHON
 
 echo "Binaries: PE32 i386, Windows 4.0; mirel.exe imports $(imports "$exe"); wide imports that Windows 95 has or with a narrow fallback; manifest; icon of three images; mirel.msi per machine, 1041/932, verb, upgrade rules"

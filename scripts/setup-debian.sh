@@ -7,7 +7,7 @@ packages=(
     cmake g++ libgtest-dev python3 python3-pytest python3-pytest-xdist clang libclang-rt-14-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
     wine wine32:i386 xvfb xauth locales fonts-ipafont-gothic
-    liblnk-utils icoutils nsis wixl msitools
+    liblnk-utils icoutils nsis wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs
 )
 
 as_root() {
