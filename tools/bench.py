@@ -9,7 +9,6 @@ none). Usage: bench.py [--pairs N]
 """
 import argparse
 import os
-import resource
 import statistics
 import subprocess
 import sys

@@ -72,3 +72,38 @@ def assert_verb_written(tool, prefix):
     assert tool.query(VERB_KEY) == (REG_SZ, wineenv.utf16z(CAPTION))
     command = prefix.windows_path(prefix.windows) + "\\mirel.exe %1"
     assert tool.query(COMMAND_KEY) == (REG_SZ, wineenv.utf16z(command))
+
+
+def quietly(prefix, *command):
+    """Runs a command to its end, and the Wine server's; its exit code."""
+    done = prefix.run_wine(list(command), timeout=300)
+    prefix.wait()
+    return done.returncode
+
+
+def run_setup(prefix, *options, name="mirel-setup.exe"):
+    """The setup program on C:\\, silent."""
+    return quietly(prefix, "C:\\" + name, "/S", *options)
+
+
+def setup_uninstall(prefix):
+    # The uninstaller runs on from a copy of itself in the temporary folder: the wait covers it.
+    return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
+
+
+def msiexec(prefix, *args):
+    """Windows Installer, silent."""
+    return quietly(prefix, "msiexec", *args, "/qn")
+
+
+def remove_ours(prefix):
+    """A machine where nothing of ours is installed: neither file nor the verb."""
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        (prefix.windows / name).unlink(missing_ok=True)
+    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+
+
+def put_back_ours(prefix, tool):
+    """The prefix as the suite's tests expect it: both files in place and the verb written."""
+    prefix.install(wineenv.DIST / "mirel.exe", wineenv.DIST / "Vb5stkit.dll")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0

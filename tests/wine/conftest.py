@@ -65,9 +65,11 @@ def place(prefix):
 
 @pytest.hookimpl(tryfirst=True)
 def pytest_collection_modifyitems(items):
-    """Groups for running in parallel (pytest-xdist's loadgroup): each module's tests run one
-    after another in one worker, with its own prefix, as they were written to; a module whose
-    tests are parametrized by locale is one group a locale, each with its prefix."""
+    """Groups for running in parallel (pytest-xdist's loadgroup). A module's tests run one after
+    another in one worker, with that worker's prefix, as they were written to; a module whose
+    tests each leave the prefix as they found it says so (EACH_TEST_ALONE = True) and each of its
+    tests is a group of its own; a module whose tests are parametrized by locale is one group a
+    locale, each with its own prefix."""
     for item in items:
         if item.get_closest_marker("xdist_group"):
             continue
@@ -75,4 +77,6 @@ def pytest_collection_modifyitems(items):
         locale = getattr(item, "callspec", None) and item.callspec.params.get("localized")
         if locale:
             group += "-" + locale[0]
+        elif getattr(item.module, "EACH_TEST_ALONE", False):
+            group += "-" + item.name
         item.add_marker(pytest.mark.xdist_group(group))

@@ -7,19 +7,17 @@ import sys
 import pytest
 
 import wineenv
-from checks import COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, links, version_define
+from checks import (COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, links, msiexec,
+                    put_back_ours, remove_ours, version_define)
 from wineenv import DIST, ROOT
+
+# Each test installs and removes what it needs: each may run in a worker of its own.
+EACH_TEST_ALONE = True
 
 UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 OTHER_VERB_KEY = "Directory\\shell\\SomeoneElses"
 INSTALL_FAILURE = 1603
 NEWER_VERSION = "0.1.0"
-
-
-def msiexec(prefix, *args):
-    done = prefix.run_wine(["msiexec", *args, "/qn"], timeout=300)
-    prefix.wait()
-    return done.returncode
 
 
 def keys_named_after_the_product(prefix, root, name_value):
@@ -53,16 +51,13 @@ def verb_values(tool):
 def machine_without_mirel(tool, prefix):
     """A machine where nothing of ours is installed yet, and the prefix as the other tests
     expect it afterwards."""
-    for name in ("mirel.exe", "Vb5stkit.dll"):
-        (prefix.windows / name).unlink(missing_ok=True)
-    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    remove_ours(prefix)
     assert verb_values(tool) == (None, None)
     yield
     for package in ("mirel.msi", "mirel-newer.msi"):
         if (prefix.drive_c / package).exists():
             msiexec(prefix, "/x", "C:\\" + package)
-    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
-    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+    put_back_ours(prefix, tool)
 
 
 @pytest.fixture

@@ -1,6 +1,5 @@
 """Windows 95, 98 and Me: both files built to take the narrow branch of every platform call, as
 they do on those systems, run in the suite's Japanese prefix (code page 932)."""
-import shutil
 
 import pytest
 

@@ -5,8 +5,11 @@ import shutil
 
 import pytest
 
-from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY
+from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY, msiexec, run_setup, setup_uninstall
 from wineenv import DIST
+
+# Each test installs and removes what it needs: each may run in a worker of its own.
+EACH_TEST_ALONE = True
 
 FOLDER_NAME = "エクスプローラお気に入り"
 CLSID = "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
@@ -50,24 +53,6 @@ def folder_values(tool):
 def nothing_of_the_folder(tool):
     return all(found is None or found[1] == b"" for found in folder_values(tool).values()) and \
         tool.query(CLASS) is None and tool.query(NAMESPACE) is None
-
-
-def run_setup(prefix, *options):
-    done = prefix.run_wine(["C:\\mirel-setup.exe", "/S", *options], timeout=120)
-    prefix.wait()
-    return done.returncode
-
-
-def setup_uninstall(prefix):
-    done = prefix.run_wine(["C:\\windows\\mirel-uninstall.exe", "/S"], timeout=120)
-    prefix.wait()
-    return done.returncode
-
-
-def msiexec(prefix, *args):
-    done = prefix.run_wine(["msiexec", *args, "/qn"], timeout=300)
-    prefix.wait()
-    return done.returncode
 
 
 @pytest.fixture

@@ -6,8 +6,12 @@ import subprocess
 
 import pytest
 
-from checks import VERB_KEY, version_define
+from checks import (VERB_KEY, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
+                    version_define)
 from wineenv import DIST, ROOT
+
+# Each test installs and removes what it needs: each may run in a worker of its own.
+EACH_TEST_ALONE = True
 
 UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 INSTALL_FAILURE = 1603
@@ -25,24 +29,6 @@ def entries(prefix):
     return [line for line in output.splitlines() if "DisplayName" in line and PRODUCT in line]
 
 
-def quietly(prefix, *command):
-    done = prefix.run_wine(list(command), timeout=300)
-    prefix.wait()
-    return done.returncode
-
-
-def run_setup(prefix, name="mirel-setup.exe"):
-    return quietly(prefix, "C:\\" + name, "/S")
-
-
-def setup_uninstall(prefix):
-    return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
-
-
-def msi(prefix, *args):
-    return quietly(prefix, "msiexec", *args, "/qn")
-
-
 def ours_left(prefix, tool):
     return [name for name in ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe") if (prefix.windows / name).exists()] + \
         ([VERB_KEY] if tool.query(VERB_KEY) is not None else [])
@@ -52,17 +38,14 @@ def ours_left(prefix, tool):
 def machine(prefix, tool):
     """Both installers on C:\\ and nothing of ours installed; afterwards, the prefix as the other
     tests expect it."""
-    for name in ("mirel.exe", "Vb5stkit.dll"):
-        (prefix.windows / name).unlink(missing_ok=True)
-    prefix.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    remove_ours(prefix)
     shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
     shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
     yield
     msi(prefix, "/x", "C:\\mirel.msi")
     if (prefix.windows / "mirel-uninstall.exe").exists():
         setup_uninstall(prefix)
-    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
-    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+    put_back_ours(prefix, tool)
 
 
 def test_the_package_refuses_while_the_setups_installation_is_there(tool, prefix, machine):
@@ -116,7 +99,7 @@ def newer_setup(prefix, tmp_path):
 
 def test_the_setup_upgrades_and_refuses_a_downgrade(tool, prefix, machine, newer_setup):
     assert run_setup(prefix) == 0
-    assert run_setup(prefix, newer_setup) == 0
+    assert run_setup(prefix, name=newer_setup) == 0
     assert len(entries(prefix)) == 1
 
     run = tool.run("C:\\mirel-setup.exe", "C:\\", "ok")

@@ -4,26 +4,16 @@ import shutil
 import pytest
 
 import wineenv
-from checks import COMMAND_KEY, VERB_KEY, version_define
+from checks import COMMAND_KEY, VERB_KEY, run_setup as install, setup_uninstall as uninstall, version_define
 from wineenv import DIST
+
+# Each test installs and removes what it needs: each may run in a worker of its own.
+EACH_TEST_ALONE = True
 
 USER_VERB_KEY = "HKCU\\Software\\Classes\\" + VERB_KEY
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
 OTHER_VERB_KEY = "Directory\\shell\\SomeoneElses"
 OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
-
-
-def install(prefix):
-    done = prefix.run_wine(["C:\\mirel-setup.exe", "/S"], timeout=120)
-    prefix.wait()
-    return done.returncode
-
-
-def uninstall(prefix):
-    # The uninstaller runs on from a copy of itself in the temporary folder: wait for it.
-    done = prefix.run_wine(["C:\\windows\\mirel-uninstall.exe", "/S"], timeout=120)
-    prefix.wait()
-    return done.returncode
 
 
 def leftovers(tool, prefix):

@@ -385,6 +385,7 @@ int Query(std::wstring subKey, const wchar_t* valueName) {
     DWORD type = 0;
     const LONG status = ::RegQueryValueExW(key, valueName, nullptr, &type, data, &size);
     ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS) size = 0;  // a key without that value: no bytes
     std::string hex;
     for (DWORD i = 0; i < size; ++i) {
         char byte[3];
