@@ -139,7 +139,7 @@ def main():
     output = Path(options.output)
     # wixl takes the files' paths relative to the folder it runs in.
     variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version),
-                     UpgradeCode=product.UPGRADE_CODE, Dist="dist", Resources="res", FolderClsid=facts["folder_clsid"])
+                     UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res", FolderClsid=facts["folder_clsid"])
     command = ["wixl", "--arch", "x86", "-o", str(output.resolve())]
     for name, value in variables.items():
         command += ["-D", "%s=%s" % (name, value)]

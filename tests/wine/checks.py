@@ -1,7 +1,7 @@
 """What the Wine tests share: the program's texts and keys as a user meets them, and the checks
 of what a run showed and left."""
+import product
 import wineenv
-from wineenv import ROOT
 
 CAPTION = "お気に入りに追加 (&A)"
 QUESTION = "「エクスプローラお気に入り」に登録しますか？"
@@ -17,10 +17,7 @@ REG_SZ = 1
 
 def version_define(name):
     """A text that res/version.h defines."""
-    for line in (ROOT / "res" / "version.h").read_text(encoding="utf-8").splitlines():
-        if line.startswith("#define " + name + " "):
-            return line.split('"')[1]
-    raise KeyError(name)
+    return product.defines()[name]
 
 
 def links(favorites):
