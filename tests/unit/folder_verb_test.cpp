@@ -298,8 +298,9 @@ TEST_P(RefusedWriteTest, CountsOnlyAnUnchangedValueAsWritten) {
     EXPECT_EQ(fake.values, before) << "nothing may be written under a refusal";
     // The command's read: its key opened for querying alone, with room for one unit more.
     EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), OpenToQuery(kCommandKey)), fake.calls.end());
-    if (!stored.readStatus)
+    if (!stored.readStatus) {
         EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), Query(kCommandKey, kCommand)), fake.calls.end());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedWriteTest,
@@ -331,8 +332,9 @@ class TextOutsideTheCodePageTest : public FolderVerbTest, public ::testing::With
 TEST_P(TextOutsideTheCodePageTest, ReachesTheRegistryWholeOnNtAndNotAtAllOn9x) {
     const TextCase& c = GetParam();
     EXPECT_EQ(WriteRegString(0x80000000u, c.subKey, u"", c.data), c.writtenOnNt ? 0 : -1);
-    if (c.writtenOnNt)
+    if (c.writtenOnNt) {
         EXPECT_EQ(fake::State().values[fake::ToUtf8(c.subKey) + "|"], fake::Utf16Value(fake::ToUtf8(c.data)));
+    }
 
     fake::Reset();
     fake::State().wideFunctions = false;
