@@ -51,13 +51,13 @@ def show_registry(tool):
         print("  %-34s = %s" % (key, "(missing)" if value is None else value))
 
 
-def show_favorites(prefix):
+def show_favorites(prefix, tool):
     print("Favorites (%s):" % prefix.windows_path(prefix.favorites))
     links = sorted(prefix.favorites.glob("*.lnk")) if prefix.favorites.exists() else []
     if not links:
         print("  (no shortcut)")
     for link in links:
-        print("  %s -> %s" % (link.name, wineenv.lnk_target(link)))
+        print("  %s -> %s" % (link.name, tool.link_target(link)))
 
 
 def main():
@@ -99,7 +99,7 @@ def main():
             print("  The question is on your display: answer it there.")
             run = tool.verb(folder, "user")
         else:
-            def answer_for(box):
+            def answer_for(box, process_id):
                 if options.screenshot:
                     take_picture(screen, box["rect"], options.screenshot)
                 answer = options.answer or ask_on_terminal(box)
@@ -112,7 +112,7 @@ def main():
                 print("  No question was shown.")
         print("  exit code %s" % run.exit_code)
         show_registry(tool)
-        show_favorites(prefix)
+        show_favorites(prefix, tool)
         return 0 if run.exit_code == 0 else 1
     finally:
         prefix.wait()
