@@ -196,6 +196,13 @@ class Tool:
         answer = self.call("query", key, *([value] if value else []))[0]
         return None if answer.get("missing") else (answer["type"], bytes.fromhex(answer["hex"]))
 
+    def query_many(self, places):
+        """query() for each (key, value) pair, in one run of the tool: {pair: (type, bytes) or None}."""
+        arguments = [part for key, value in places for part in (key, value or "-")]
+        answers = self.call("queries", *arguments)
+        return {place: None if answer.get("missing") else (answer["type"], bytes.fromhex(answer["hex"]))
+                for place, answer in zip(places, answers)}
+
     def text(self, key, value=None):
         """A string value as text, or None when the key is missing."""
         found = self.query(key, value)

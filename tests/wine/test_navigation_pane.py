@@ -47,12 +47,13 @@ EXPECTED = {
 
 
 def folder_values(tool):
-    return {place: tool.query(*place) for place in EXPECTED}
+    return tool.query_many(list(EXPECTED))
 
 
 def nothing_of_the_folder(tool):
-    return all(found is None or found[1] == b"" for found in folder_values(tool).values()) and \
-        tool.query(CLASS) is None and tool.query(NAMESPACE) is None
+    found = tool.query_many(list(EXPECTED) + [(CLASS, None), (NAMESPACE, None)])
+    return all(value is None or value[1] == b"" for value in found.values()) and \
+        found[(CLASS, None)] is None and found[(NAMESPACE, None)] is None
 
 
 @pytest.fixture

@@ -10,6 +10,7 @@
 //   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, its bytes
 //                                       as stored (UTF-16 for a string); KEY starts with HKCU\ or
 //                                       HKLM\, else it is under HKEY_CLASSES_ROOT
+//   mireltest queries KEY VALUE ...     the same for each pair, in one run; VALUE - is the default
 //   mireltest time COMMAND_LINE DIR [box|yes]  milliseconds from start to exit, or to the first
 //                                       box (which is then answered No); with yes, the first box
 //                                       is answered Yes at once and the time runs to the exit
@@ -558,6 +559,10 @@ int wmain() {
     if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"time" && count >= 4) return Time(argv[2], argv[3], count >= 5 ? argv[4] : L"");
     if (command == L"query") return Query(argv[2], count >= 4 ? argv[3] : nullptr);
+    if (command == L"queries") {
+        for (int i = 2; i + 1 < count; i += 2) Query(argv[i], std::wstring(argv[i + 1]) == L"-" ? nullptr : argv[i + 1]);
+        return 0;
+    }
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
     if (command == L"short") return ShortName(argv[2]);
