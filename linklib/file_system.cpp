@@ -5,6 +5,7 @@
 #include "platform/wide_functions.h"
 #include "platform/win32/function_pointer.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/narrow_path.h"
 
 namespace linklib {
 
@@ -15,53 +16,23 @@ using platform::UsesWideFunctions;
 // The wide functions take a plain path up to here; CreateDirectory wants room for an 8.3 name.
 constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
 
-// A path as the wide functions want it: past kPlainPathLimit with the \\?\ prefix, for which
-// it has room whatever the path's length.
-class WidePath {
-public:
-    explicit WidePath(const Path& path) {
-        const std::u16string_view plain = path.view();
-        if (plain.size() < kPlainPathLimit) {
-            text_.Append(plain);
-        } else if (Slice(plain, 0, 2) == u"\\\\") {
-            text_.Append(u"\\\\?\\UNC\\") && text_.Append(Slice(plain, 2));
-        } else {
-            text_.Append(u"\\\\?\\") && text_.Append(plain);
-        }
-    }
-    const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(text_.c_str()); }
+using platform::win32::NarrowPath;
 
-private:
-    FixedText<kPathCapacity + 8> text_;
-};
-
-// A path in the code page for a narrow call.
-class NarrowPath {
-public:
-    explicit NarrowPath(const Path& path) : ok_(platform::ToAnsiInto(path.view(), bytes_, MAX_PATH) >= 0) {
-        if (!ok_) ::SetLastError(path.size() >= MAX_PATH ? ERROR_FILENAME_EXCED_RANGE : ERROR_NO_UNICODE_TRANSLATION);
-    }
-    bool ok() const { return ok_; }
-    const char* get() const { return bytes_; }
-
-private:
-    char bytes_[MAX_PATH];
-    bool ok_;
-};
+const wchar_t* AsWide(const SystemPath& path) { return reinterpret_cast<const wchar_t*>(path.c_str()); }
 
 // Calls the wide form of a file function on the NT family and the narrow one elsewhere.
 template <typename Wide, typename Narrow, typename Failed>
 auto OnPath(const Path& path, Wide wide, Narrow narrow, Failed failed) {
-    if (UsesWideFunctions()) return wide(WidePath(path).get());
-    const NarrowPath bytes(path);
+    if (UsesWideFunctions()) return wide(AsWide(SystemPath(path)));
+    const NarrowPath bytes(path.view());
     return bytes.ok() ? narrow(bytes.get()) : failed;
 }
 
 // The same for functions of two paths.
 template <typename Wide, typename Narrow>
 bool OnPaths(const Path& from, const Path& to, Wide wide, Narrow narrow) {
-    if (UsesWideFunctions()) return wide(WidePath(from).get(), WidePath(to).get());
-    const NarrowPath a(from), b(to);
+    if (UsesWideFunctions()) return wide(AsWide(SystemPath(from)), AsWide(SystemPath(to)));
+    const NarrowPath a(from.view()), b(to.view());
     return a.ok() && b.ok() && narrow(a.get(), b.get());
 }
 
@@ -72,6 +43,19 @@ bool Assign(Path& path, const wchar_t* text, DWORD length) {
 }
 
 }  // namespace
+
+// Past kPlainPathLimit the wide functions want the \\?\ prefix, for which the text has room
+// whatever the path's length; the narrow ones take no such path at all.
+SystemPath::SystemPath(const Path& path) {
+    const std::u16string_view plain = path.view();
+    if (!UsesWideFunctions() || plain.size() < kPlainPathLimit) {
+        text_.Append(plain);
+    } else if (Slice(plain, 0, 2) == u"\\\\") {
+        text_.Append(u"\\\\?\\UNC\\") && text_.Append(Slice(plain, 2));
+    } else {
+        text_.Append(u"\\\\?\\") && text_.Append(plain);
+    }
+}
 
 bool Widen(std::string_view bytes, Path& text) {
     return text.Assign([bytes](char16_t* buffer, int capacity) { return platform::FromAnsiInto(bytes, buffer, capacity); });
@@ -139,7 +123,7 @@ bool FullPath(const Path& path, Path& full) {
         const DWORD length = ::GetFullPathNameW(reinterpret_cast<const wchar_t*>(path.c_str()), kPathCapacity, buffer, nullptr);
         return length < kPathCapacity && Assign(full, buffer, length);
     }
-    const NarrowPath narrow(path);
+    const NarrowPath narrow(path.view());
     char buffer[MAX_PATH];
     if (!narrow.ok()) return false;
     const DWORD length = ::GetFullPathNameA(narrow.get(), MAX_PATH, buffer, nullptr);
@@ -159,7 +143,7 @@ bool LongPath(const Path& path, Path& longForm) {
     }
     using LongPathNameA = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
     static const auto longPathName = platform::win32::LookUp<LongPathNameA>(kernel, "GetLongPathNameA");
-    const NarrowPath narrow(path);
+    const NarrowPath narrow(path.view());
     char buffer[MAX_PATH];
     if (!longPathName || !narrow.ok()) return false;
     const DWORD length = longPathName(narrow.get(), buffer, MAX_PATH);
@@ -169,7 +153,7 @@ bool LongPath(const Path& path, Path& longForm) {
 bool SamePathText(const Path& a, const Path& b) {
     if (UsesWideFunctions())
         return ::lstrcmpiW(reinterpret_cast<const wchar_t*>(a.c_str()), reinterpret_cast<const wchar_t*>(b.c_str())) == 0;
-    const NarrowPath narrowA(a), narrowB(b);
+    const NarrowPath narrowA(a.view()), narrowB(b.view());
     return narrowA.ok() && narrowB.ok() && ::lstrcmpiA(narrowA.get(), narrowB.get()) == 0;
 }
 

@@ -17,6 +17,19 @@ namespace linklib {
 constexpr std::size_t kPathCapacity = 4096;
 using Path = FixedText<kPathCapacity>;
 
+// A path as this Windows' file functions and searches take it: on the NT family past MAX_PATH
+// with the long-path prefix, elsewhere as it is.
+class SystemPath {
+public:
+    explicit SystemPath(const Path& path);
+    SystemPath(const SystemPath&) = delete;
+    SystemPath& operator=(const SystemPath&) = delete;
+    const char16_t* c_str() const { return text_.c_str(); }
+
+private:
+    FixedText<kPathCapacity + 8> text_;
+};
+
 // Narrow text in the code page, as wide text; false when it does not fit.
 bool Widen(std::string_view bytes, Path& text);
 

@@ -325,7 +325,8 @@ DWORD FindSameTarget(const Path& directory, std::u16string_view name, const Path
     *found = false;
     Path pattern(directory.view());
     if (!pattern.Append(u"\\") || !pattern.Append(name) || !pattern.Append(u"*.lnk")) return ERROR_FILENAME_EXCED_RANGE;
-    platform::win32::DirectorySearch search(pattern.c_str());
+    const linklib::SystemPath searchable(pattern);
+    platform::win32::DirectorySearch search(searchable.c_str());
     std::u16string_view entry;
     DWORD attributes = 0;
     while (search.Next(&entry, &attributes)) {

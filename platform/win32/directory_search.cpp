@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "platform/wide_functions.h"
+#include "platform/win32/narrow_path.h"
 
 namespace platform::win32 {
 
@@ -9,18 +10,12 @@ namespace {
 
 bool IsEnd(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES; }
 
-std::u16string_view Text(const char16_t* text) { return std::u16string_view(text); }
-
 }  // namespace
 
 HANDLE DirectorySearch::Begin(const char16_t* pattern) {
     if (UsesWideFunctions()) return ::FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern), &wideEntry_);
-    char narrow[MAX_PATH];
-    if (ToAnsiInto(Text(pattern), narrow, MAX_PATH) < 0) {
-        ::SetLastError(Text(pattern).size() >= MAX_PATH ? ERROR_FILENAME_EXCED_RANGE : ERROR_NO_UNICODE_TRANSLATION);
-        return INVALID_HANDLE_VALUE;
-    }
-    return ::FindFirstFileA(narrow, &narrowEntry_);
+    const NarrowPath narrow(pattern);
+    return narrow.ok() ? ::FindFirstFileA(narrow.get(), &narrowEntry_) : INVALID_HANDLE_VALUE;
 }
 
 DirectorySearch::DirectorySearch(const char16_t* pattern) : handle_(Begin(pattern)) {

@@ -7,10 +7,25 @@
 
 namespace {
 
-// Each conversion writes into a buffer larger than the capacity it is given; the bytes past
+// Each conversion writes into a buffer larger than the capacity it is given; the units past
 // that capacity must stay as they were, NUL included.
-constexpr char kGuard = 'X';
-constexpr char16_t kWideGuard = u'X';
+template <typename Text>
+Text GuardedBuffer(int capacity) {
+    return Text(static_cast<std::size_t>(capacity) + 8, 'X');
+}
+
+// What a conversion into buffer with that capacity must leave: nothing past the capacity, and
+// the expected text for a result of 0 or more, else an empty text.
+template <typename Text>
+void ExpectWrittenWithin(const Text& buffer, int capacity, int result, const Text& expected) {
+    for (std::size_t i = static_cast<std::size_t>(capacity); i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 'X') << "written past the capacity at " << i;
+    if (result >= 0) {
+        EXPECT_EQ(Text(buffer.c_str()), expected);
+    } else if (capacity > 0) {
+        EXPECT_EQ(buffer[0], 0) << "a failed conversion leaves an empty text";
+    }
+}
 
 struct ToAnsiCase {
     const char* name;
@@ -33,16 +48,10 @@ TEST_P(ToAnsiIntoTest, WritesWholeTextAndItsNulWithinTheCapacityOrNothing) {
     const ToAnsiCase& c = GetParam();
     fake::State().codePage = c.codePage;
     fake::State().conversionFails = c.conversionFails;
-    std::string buffer(static_cast<std::size_t>(c.capacity) + 8, kGuard);
+    auto buffer = GuardedBuffer<std::string>(c.capacity);
 
     EXPECT_EQ(platform::ToAnsiInto(c.text, buffer.data(), c.capacity), c.result);
-    for (std::size_t i = static_cast<std::size_t>(c.capacity); i < buffer.size(); ++i)
-        ASSERT_EQ(buffer[i], kGuard) << "written past the capacity at " << i;
-    if (c.result >= 0) {
-        EXPECT_EQ(std::string(buffer.c_str()), c.bytes);
-    } else if (c.capacity > 0) {
-        EXPECT_EQ(buffer[0], '\0') << "a failed conversion leaves an empty text";
-    }
+    ExpectWrittenWithin(buffer, c.capacity, c.result, c.bytes);
 }
 
 const std::string kPhoto932 = "\x8E\xCA\x90\x5E";  // 写真 in code page 932
@@ -85,16 +94,10 @@ protected:
 TEST_P(FromAnsiIntoTest, WritesWholeTextAndItsNulWithinTheCapacityOrNothing) {
     const FromAnsiCase& c = GetParam();
     fake::State().conversionFails = c.conversionFails;
-    std::u16string buffer(static_cast<std::size_t>(c.capacity) + 8, kWideGuard);
+    auto buffer = GuardedBuffer<std::u16string>(c.capacity);
 
     EXPECT_EQ(platform::FromAnsiInto(c.bytes, buffer.data(), c.capacity), c.result);
-    for (std::size_t i = static_cast<std::size_t>(c.capacity); i < buffer.size(); ++i)
-        ASSERT_EQ(buffer[i], kWideGuard) << "written past the capacity at " << i;
-    if (c.result >= 0) {
-        EXPECT_EQ(std::u16string(buffer.c_str()), c.text);
-    } else if (c.capacity > 0) {
-        EXPECT_EQ(buffer[0], u'\0') << "a failed conversion leaves an empty text";
-    }
+    ExpectWrittenWithin(buffer, c.capacity, c.result, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FromAnsiIntoTest,
