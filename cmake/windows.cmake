@@ -86,10 +86,11 @@ endforeach()
 set_target_properties(mirel_narrow PROPERTIES OUTPUT_NAME mirel)
 
 # The end-to-end tests' stand-in for Explorer.
-add_executable(mireltest tests/wine/tool/mireltest.cpp)
+# It compiles the link library's file functions in, to put their name comparison to the test.
+add_executable(mireltest tests/wine/tool/mireltest.cpp linklib/file_system.cpp platform/win32/wide_functions.cpp)
 target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
-target_link_libraries(mireltest PRIVATE ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
+target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 
 # A library planted where the program must never look for its own.

@@ -42,6 +42,65 @@ bool Assign(Path& path, const wchar_t* text, DWORD length) {
     return length > 0 && path.Append(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
+// Whether another program has the file open: an open that shares nothing is refused then. That
+// is what makes a rename of the file, or over it, fail with ERROR_ACCESS_DENIED, which a read-only
+// folder or a refused permission gives too.
+bool IsOpenElsewhere(const Path& path) {
+    const platform::win32::FileHandle file(OnPath(
+        path, [](const wchar_t* p) { return ::CreateFileW(p, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); },
+        [](const char* p) { return ::CreateFileA(p, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); },
+        INVALID_HANDLE_VALUE));
+    return !file.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool IsHeldOpen(DWORD error, const Path& from, const Path& to) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    return error == ERROR_ACCESS_DENIED && (IsOpenElsewhere(from) || IsOpenElsewhere(to));
+}
+
+// Runs attempt until it succeeds, fails for another reason than a file held open, or
+// kHeldFileWaitMs have passed; the last error is the last attempt's.
+template <typename Attempt>
+bool RetryWhileHeld(Attempt attempt, const Path& from, const Path& to) {
+    const DWORD start = ::GetTickCount();
+    DWORD pause = 10;
+    for (;;) {
+        if (attempt()) return true;
+        const DWORD error = ::GetLastError();
+        const DWORD waited = ::GetTickCount() - start;
+        if (waited >= kHeldFileWaitMs || !IsHeldOpen(error, from, to)) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(pause < kHeldFileWaitMs - waited ? pause : kHeldFileWaitMs - waited);
+        pause *= 2;
+    }
+}
+
+// Whether count units of a and b are the same once map has upper-cased them, a piece of at
+// most Piece units at a time. map(units, count, upper) returns the count it wrote.
+template <std::size_t Piece, typename Unit, typename Map>
+bool SameUpperCased(const Unit* a, const Unit* b, std::size_t count, Map map) {
+    Unit upperA[Piece], upperB[Piece];
+    for (std::size_t at = 0; at < count; at += Piece) {
+        const int size = static_cast<int>(count - at < Piece ? count - at : Piece);
+        if (map(a + at, size, upperA) != size || map(b + at, size, upperB) != size) return false;
+        for (int i = 0; i < size; ++i)
+            if (upperA[i] != upperB[i]) return false;
+    }
+    return true;
+}
+
+// The narrow form of SameTextByUpperCase, for Windows 95, 98 and Me: both texts upper-cased in
+// the code page, in one piece (a double-byte character must not be cut), then compared byte for
+// byte.
+bool SameBytesByUpperCase(const char* a, const char* b) {
+    const int size = ::lstrlenA(a);
+    return size == ::lstrlenA(b) && SameUpperCased<MAX_PATH>(a, b, static_cast<std::size_t>(size), [](const char* bytes, int count, char* upper) {
+               return ::LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, bytes, count, upper, count);
+           });
+}
+
 }  // namespace
 
 // Past kPlainPathLimit the wide functions want the \\?\ prefix, for which the text has room
@@ -70,47 +129,63 @@ bool MakeDirectory(const Path& path) {
                   [](const char* p) { return ::CreateDirectoryA(p, nullptr) != FALSE; }, false);
 }
 
-bool RemoveFile(const Path& path) {
-    return OnPath(path, [](const wchar_t* p) { return ::DeleteFileW(p) != FALSE; },
-                  [](const char* p) { return ::DeleteFileA(p) != FALSE; }, false);
-}
-
-HANDLE CreateHiddenFile(const Path& path) {
-    constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN;
+HANDLE CreateNewFile(const Path& path) {
     return OnPath(
         path,
-        [](const wchar_t* p) { return ::CreateFileW(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, kAttributes, nullptr); },
-        [](const char* p) { return ::CreateFileA(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, kAttributes, nullptr); },
+        [](const wchar_t* p) { return ::CreateFileW(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr); },
+        [](const char* p) { return ::CreateFileA(p, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr); },
         INVALID_HANDLE_VALUE);
+}
+
+HANDLE OpenForReading(const Path& path) {
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return OnPath(
+        path, [](const wchar_t* p) { return ::CreateFileW(p, GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr); },
+        // Windows 95, 98 and Me know no sharing of deletion.
+        [](const char* p) { return ::CreateFileA(p, GENERIC_READ, kShare & ~FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr); },
+        INVALID_HANDLE_VALUE);
+}
+
+bool RemoveFile(const Path& path) {
+    return RetryWhileHeld(
+        [&path] {
+            return OnPath(path, [](const wchar_t* p) { return ::DeleteFileW(p) != FALSE; },
+                          [](const char* p) { return ::DeleteFileA(p) != FALSE; }, false);
+        },
+        path, path);
 }
 
 // MoveFile fails when the new name is taken, on every Windows.
 bool RenameToFreeName(const Path& from, const Path& to) {
-    return OnPaths(from, to, [](const wchar_t* a, const wchar_t* b) { return ::MoveFileW(a, b) != FALSE; },
-                   [](const char* a, const char* b) { return ::MoveFileA(a, b) != FALSE; });
+    return RetryWhileHeld(
+        [&] {
+            return OnPaths(from, to, [](const wchar_t* a, const wchar_t* b) { return ::MoveFileW(a, b) != FALSE; },
+                           [](const char* a, const char* b) { return ::MoveFileA(a, b) != FALSE; });
+        },
+        from, to);
 }
 
 // The NT family replaces in one step. Windows 95, 98 and Me have no rename over a file: there
 // the old file is deleted first, so that a crash between the two steps leaves the complete new
-// link under its hidden temporary name, not a broken one under the link's name.
+// link under its temporary name, not a broken one under the link's name.
 bool RenameOver(const Path& from, const Path& to) {
-    return OnPaths(
-        from, to,
-        [](const wchar_t* a, const wchar_t* b) {
-            return ::MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    return RetryWhileHeld(
+        [&] {
+            return OnPaths(
+                from, to,
+                [](const wchar_t* a, const wchar_t* b) {
+                    return ::MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                },
+                [](const char* a, const char* b) {
+                    if (!::DeleteFileA(b) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+                    return ::MoveFileA(a, b) != FALSE;
+                });
         },
-        [](const char* a, const char* b) {
-            if (!::DeleteFileA(b) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-            return ::MoveFileA(a, b) != FALSE;
-        });
+        from, to);
 }
 
 bool IsEmptyFile(const Path& path) {
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const platform::win32::FileHandle file(OnPath(
-        path, [](const wchar_t* p) { return ::CreateFileW(p, GENERIC_READ, kShare, nullptr, OPEN_EXISTING, 0, nullptr); },
-        [](const char* p) { return ::CreateFileA(p, GENERIC_READ, kShare & ~FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr); },
-        INVALID_HANDLE_VALUE));
+    const platform::win32::FileHandle file(OpenForReading(path));
     if (!file.valid()) return false;
     DWORD high = 0;
     const DWORD low = ::GetFileSize(file.get(), &high);
@@ -151,10 +226,26 @@ bool LongPath(const Path& path, Path& longForm) {
 }
 
 bool SamePathText(const Path& a, const Path& b) {
-    if (UsesWideFunctions())
-        return ::lstrcmpiW(reinterpret_cast<const wchar_t*>(a.c_str()), reinterpret_cast<const wchar_t*>(b.c_str())) == 0;
-    const NarrowPath narrowA(a.view()), narrowB(b.view());
-    return narrowA.ok() && narrowB.ok() && ::lstrcmpiA(narrowA.get(), narrowB.get()) == 0;
+    if (!UsesWideFunctions()) {
+        const NarrowPath narrowA(a.view()), narrowB(b.view());
+        return narrowA.ok() && narrowB.ok() && SameBytesByUpperCase(narrowA.get(), narrowB.get());
+    }
+    using CompareOrdinal = int(WINAPI*)(LPCWSTR, int, LPCWSTR, int, BOOL);
+    static const auto compareOrdinal =
+        platform::win32::LookUp<CompareOrdinal>(::GetModuleHandleA("kernel32.dll"), "CompareStringOrdinal");
+    if (!compareOrdinal) return SameTextByUpperCase(a.view(), b.view());
+    return compareOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), static_cast<int>(a.size()),
+                          reinterpret_cast<const wchar_t*>(b.c_str()), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Without LCMAP_LINGUISTIC_CASING, LCMapString upper-cases by the system's own table, the one
+// the file system keeps, whatever the locale: one unit for one unit.
+bool SameTextByUpperCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           SameUpperCased<128>(reinterpret_cast<const wchar_t*>(a.data()), reinterpret_cast<const wchar_t*>(b.data()), a.size(),
+                               [](const wchar_t* units, int count, wchar_t* upper) {
+                                   return ::LCMapStringW(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, units, count, upper, count);
+                               });
 }
 
 }  // namespace linklib

@@ -36,9 +36,18 @@ bool Widen(std::string_view bytes, Path& text);
 // Each returns what its Win32 namesake returns, with the thread's last error set on failure.
 DWORD FileAttributes(const Path& path);
 bool MakeDirectory(const Path& path);
+// A new file of this call's own, for writing, with ordinary attributes: the link it becomes is
+// one the user sees. Fails with ERROR_FILE_EXISTS when taken.
+HANDLE CreateNewFile(const Path& path);
+// An existing file, for reading, shared with every other reader and writer.
+HANDLE OpenForReading(const Path& path);
+
+// Scanners, the indexer and the shell open a file for a moment after it is written, or while
+// they read its icon. A rename or a removal that the system refuses because another program has
+// one of its files open is tried again, backing off, for up to this long; then the system's
+// refusal stands.
+constexpr DWORD kHeldFileWaitMs = 1000;
 bool RemoveFile(const Path& path);
-// A new hidden file of this call's own, for writing: fails with ERROR_FILE_EXISTS when taken.
-HANDLE CreateHiddenFile(const Path& path);
 // Gives a file another name in one step, failing when that name is taken.
 bool RenameToFreeName(const Path& from, const Path& to);
 // Gives a file the name of another, which it replaces.
@@ -50,7 +59,11 @@ bool IsEmptyFile(const Path& path);
 // system cannot give it or it does not fit.
 bool FullPath(const Path& path, Path& full);
 bool LongPath(const Path& path, Path& longForm);
-// Whether two paths are the same text but for case, as the file system compares names.
+// Whether two paths are the same text but for case, as the file system compares names: unit
+// by unit, each upper-cased by the system's own table, never by a language's rules (ß is not
+// ss, ﬁ is not fi, a soft hyphen counts, i is not İ). CompareStringOrdinal where the system has
+// it (Vista and later); before it, SameTextByUpperCase.
 bool SamePathText(const Path& a, const Path& b);
+bool SameTextByUpperCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace linklib

@@ -15,6 +15,7 @@
 #include "platform/win32/directory_search.h"
 #include "platform/win32/function_pointer.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/narrow_path.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ DWORD PrepareFolder(const linklib::LinkFolder& folder, Path& path) {
 }
 
 // A shell link object: IShellLinkW on the NT family, IShellLinkA (on text in the code page) on
-// Windows 95, 98 and Me; its file interface loads it, its stream interface saves it.
+// Windows 95, 98 and Me. Its stream interface loads and saves it, so that every file it comes
+// from or goes to is opened by the library's own file functions.
 class ShellLink {
 public:
     HRESULT Create() {
@@ -154,8 +156,7 @@ public:
                                                    wide ? wide_.out() : narrow_.out());
         if (FAILED(created)) return created;
         IUnknown* link = wide ? static_cast<IUnknown*>(wide_.get()) : static_cast<IUnknown*>(narrow_.get());
-        const HRESULT file = link->QueryInterface(IID_IPersistFile, file_.out());
-        return FAILED(file) ? file : link->QueryInterface(IID_IPersistStream, stream_.out());
+        return link->QueryInterface(IID_IPersistStream, stream_.out());
     }
 
     HRESULT SetTarget(const Path& target, const Path& arguments) {
@@ -163,23 +164,29 @@ public:
             const HRESULT set = wide_->SetPath(Wide(target));
             return FAILED(set) ? set : wide_->SetArguments(Wide(arguments));
         }
-        char path[MAX_PATH], text[MAX_PATH];
-        if (platform::ToAnsiInto(target.view(), path, MAX_PATH) < 0 || platform::ToAnsiInto(arguments.view(), text, MAX_PATH) < 0)
-            return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
-        const HRESULT set = narrow_->SetPath(path);
-        return FAILED(set) ? set : narrow_->SetArguments(text);
+        // The code page's bytes, limited as Windows 95, 98 and Me limit a path: in bytes.
+        const platform::win32::NarrowPath path(target.view());
+        if (!path.ok()) return HRESULT_FROM_WIN32(::GetLastError());
+        const platform::win32::NarrowPath text(arguments.view());
+        if (!text.ok()) return HRESULT_FROM_WIN32(::GetLastError());
+        const HRESULT set = narrow_->SetPath(path.get());
+        return FAILED(set) ? set : narrow_->SetArguments(text.get());
     }
 
-    // The target as the link records it, or an empty text.
-    void RecordedTarget(Path& target) {
+    // The target as the link records it (an empty text when it records none), or why it cannot
+    // be had.
+    HRESULT RecordedTarget(Path& target) {
         target.Truncate(0);
         if (wide_.get()) {
             wchar_t path[MAX_PATH] = {};
-            if (SUCCEEDED(wide_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) target.Append(reinterpret_cast<const char16_t*>(path));
-            return;
+            const HRESULT got = wide_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+            if (SUCCEEDED(got)) target.Append(reinterpret_cast<const char16_t*>(path));
+            return got;
         }
         char path[MAX_PATH] = {};
-        if (SUCCEEDED(narrow_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) linklib::Widen(path, target);
+        const HRESULT got = narrow_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+        if (SUCCEEDED(got)) linklib::Widen(path, target);
+        return got;
     }
 
     // The path of the item that the link's item list names, or an empty text. A link keeps its
@@ -192,7 +199,20 @@ public:
         if (got != S_OK || !list.get() || !PathOfItemList(list.get(), target)) target.Truncate(0);
     }
 
-    HRESULT Load(const Path& file) { return file_->Load(Wide(file), STGM_READ); }
+    // Reads the link file through the library's own file functions, which take a path of any
+    // length, into memory, and loads it from there: ERROR_SUCCESS, or the system's reason.
+    DWORD Load(const Path& file) {
+        const FileHandle handle(linklib::OpenForReading(file));
+        if (!handle.valid()) return LastErrorOr(ERROR_OPEN_FAILED);
+        ComRef<IStream> memory;
+        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.out())); FAILED(made))
+            return ErrorOf(made);
+        if (const DWORD error = CopyInto(handle.get(), memory.get())) return error;
+        const LARGE_INTEGER start = {};
+        if (const HRESULT sought = memory->Seek(start, STREAM_SEEK_SET, nullptr); FAILED(sought)) return ErrorOf(sought);
+        const HRESULT loaded = stream_->Load(memory.get());
+        return SUCCEEDED(loaded) ? ERROR_SUCCESS : ErrorOf(loaded);
+    }
 
     // The link's bytes written to file and flushed to the disk. The link is saved into memory
     // first, so that a failed write reports the system's own reason (a full disk, say).
@@ -216,6 +236,23 @@ public:
 private:
     static const wchar_t* Wide(const Path& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
+    // No shell link comes near this size; a file past it is someone else's.
+    static constexpr DWORD kLargestLink = 1 << 20;
+
+    static DWORD CopyInto(HANDLE file, IStream* memory) {
+        BYTE chunk[4096];
+        for (DWORD total = 0;;) {
+            DWORD read = 0;
+            if (!::ReadFile(file, chunk, sizeof chunk, &read, nullptr)) return LastErrorOr(ERROR_READ_FAULT);
+            if (read == 0) return ERROR_SUCCESS;
+            total += read;
+            if (total > kLargestLink) return ERROR_FILE_CORRUPT;
+            ULONG written = 0;
+            if (const HRESULT wrote = memory->Write(chunk, read, &written); FAILED(wrote)) return ErrorOf(wrote);
+            if (written != read) return ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+
     static DWORD WriteAll(HANDLE file, const BYTE* bytes, DWORD size) {
         while (size > 0) {
             DWORD written = 0;
@@ -229,7 +266,6 @@ private:
 
     ComRef<IShellLinkW> wide_;
     ComRef<IShellLinkA> narrow_;
-    ComRef<IPersistFile> file_;
     ComRef<IPersistStream> stream_;
 };
 
@@ -256,13 +292,35 @@ bool LinksTo(ShellLink& link, const Path& target) {
     return SameTarget(recorded, target);
 }
 
-bool FileHoldsTarget(const Path& file, const Path& target) {
-    ShellLink link;
-    return SUCCEEDED(link.Create()) && SUCCEEDED(link.Load(file)) && LinksTo(link, target);
+// Why a link object just given target does not record it: the shell's own reason where it
+// gave one, a path cut short, or a name the shell would not keep as it was given.
+DWORD WhyNotRecorded(ShellLink& link, const Path& target) {
+    Path recorded;
+    if (const HRESULT got = link.RecordedTarget(recorded); FAILED(got)) return ErrorOf(got);
+    const bool cutShort = recorded.size() < target.size() && target.view().substr(0, recorded.size()) == recorded.view();
+    return cutShort ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
 }
 
-// Where the link is written before it is given its name: a hidden file of this process's own
-// in the same folder, named so that no search for links (*.lnk) ever counts it. It is removed
+// Reads the link file back: ERROR_SUCCESS with *holds telling whether it points at target, or
+// the reason it could not be read.
+DWORD ReadBack(const Path& file, const Path& target, bool* holds) {
+    *holds = false;
+    ShellLink link;
+    if (const HRESULT made = link.Create(); FAILED(made)) return ErrorOf(made);
+    if (const DWORD error = link.Load(file)) return error;
+    *holds = LinksTo(link, target);
+    return ERROR_SUCCESS;
+}
+
+// Whether a file is a link to target; a file that cannot be read as a link is none.
+bool FileHoldsTarget(const Path& file, const Path& target) {
+    bool holds = false;
+    return ReadBack(file, target, &holds) == ERROR_SUCCESS && holds;
+}
+
+// Where the link is written before it is given its name: a file of this process's own in the
+// same folder, named so that no search for links (*.lnk) ever counts it. Its attributes are
+// ordinary, since the rename keeps them and the link must be one the user sees. It is removed
 // again unless it became the link.
 class TemporaryFile {
 public:
@@ -278,7 +336,7 @@ public:
     DWORD Write(const Path& directory, ShellLink& link) {
         for (DWORD attempt = 0; attempt < kAttempts; ++attempt) {
             if (!Name(directory, attempt)) return ERROR_FILENAME_EXCED_RANGE;
-            const FileHandle file(linklib::CreateHiddenFile(path_));
+            const FileHandle file(linklib::CreateNewFile(path_));
             if (!file.valid()) {
                 const DWORD error = LastErrorOr(ERROR_CANNOT_MAKE);
                 if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -390,11 +448,13 @@ DWORD WriteLink(const linklib::LinkFolder& folder, std::u16string_view name, con
     ShellLink link;
     if (const HRESULT made = link.Create(); FAILED(made)) return ErrorOf(made);
     if (const HRESULT set = link.SetTarget(target, arguments); FAILED(set)) return ErrorOf(set);
-    if (!LinksTo(link, target)) return ERROR_FILENAME_EXCED_RANGE;
+    if (!LinksTo(link, target)) return WhyNotRecorded(link, target);
 
     TemporaryFile temporary;
     if (const DWORD error = temporary.Write(directory, link)) return error;
-    if (!FileHoldsTarget(temporary.path(), target)) return ERROR_FILE_CORRUPT;
+    bool holds = false;
+    if (const DWORD error = ReadBack(temporary.path(), target, &holds)) return error;
+    if (!holds) return ERROR_FILE_CORRUPT;
     return PlaceLink(directory, name, target, temporary);
 }
 

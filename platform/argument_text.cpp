@@ -23,4 +23,9 @@ std::u16string_view SkipProgramName(std::u16string_view commandLine) {
     return commandLine.substr(at);
 }
 
+std::u16string_view WithoutSurroundingQuotes(std::u16string_view argument) {
+    if (argument.size() >= 2 && argument.front() == u'"' && argument.back() == u'"') return argument.substr(1, argument.size() - 2);
+    return argument;
+}
+
 }  // namespace platform

@@ -26,6 +26,11 @@ constexpr int kLongestConvertedText = 4096;
 int ToAnsiInto(std::u16string_view text, char* bytes, int capacity);
 int FromAnsiInto(std::string_view bytes, char16_t* text, int capacity);
 
+// Why ToAnsiInto refused a text: true when the text comes through whole but needs more than
+// capacity bytes with its NUL (the system's limits on Windows 95, 98 and Me are in bytes), false
+// when it does not come through whole.
+bool NeedsMoreAnsiRoom(std::u16string_view text, int capacity);
+
 // Whether a text reaches the system whole: always where the wide functions serve (the NT
 // family), elsewhere only when the code page holds it.
 bool ReachesSystemWhole(std::u16string_view text);

@@ -48,6 +48,15 @@ int ToAnsiInto(std::u16string_view text, char* bytes, int capacity) {
     return size;
 }
 
+bool NeedsMoreAnsiRoom(std::u16string_view text, int capacity) {
+    if (text.size() > static_cast<std::size_t>(kLongestConvertedText)) return true;
+    const int size = AnsiSize(text);
+    // No code page takes more than four bytes for one UTF-16 unit.
+    char bytes[kLongestConvertedText * 4];
+    char16_t back[kLongestConvertedText];
+    return size >= capacity && size <= static_cast<int>(sizeof bytes) && FillAnsiWhole(text, bytes, size, back);
+}
+
 int FromAnsiInto(std::string_view bytes, char16_t* text, int capacity) {
     if (capacity < 1) return -1;
     text[0] = u'\0';

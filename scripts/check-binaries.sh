@@ -41,7 +41,7 @@ declare -A FALLBACK=(
     [CreateFileW]=CreateFileA [CreateDirectoryW]=CreateDirectoryA [DeleteFileW]=DeleteFileA
     [GetFileAttributesW]=GetFileAttributesA [GetFullPathNameW]=GetFullPathNameA [lstrcmpiW]=lstrcmpiA
     [MoveFileW]=MoveFileA [MoveFileExW]=MoveFileA [GetModuleFileNameW]=GetModuleFileNameA
-    [GetSystemDirectoryW]=GetSystemDirectoryA [LoadLibraryExW]=LoadLibraryExA
+    [GetSystemDirectoryW]=GetSystemDirectoryA [LoadLibraryExW]=LoadLibraryExA [LCMapStringW]=LCMapStringA
 )
 
 # Every wide import is one that Windows 95 has, or one whose narrow fallback is imported too.

@@ -213,6 +213,28 @@ class Tool:
         answer = self.call("target", self.prefix.windows_path(path))[0]
         return answer.get("target")
 
+    def listing(self, folder):
+        """Every entry of a folder, as Windows lists it, with its attributes: {name: attributes}."""
+        lines = self.call("listing", self.prefix.windows_path(folder))
+        return {line["name"]: line["attributes"] for line in lines if "name" in line}
+
+    def hold_file(self, path, milliseconds, after=None):
+        """Starts holding a file open with read sharing only, as a scanner does, and gives back
+        the holder once the file is open; it lets go milliseconds later, or milliseconds after
+        something matches the Windows search pattern after (wait() for it)."""
+        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "holdfile",
+                                   self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
+                                  env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        line = holder.stdout.readline()
+        assert b"holding" in line, line
+        return holder
+
+    def same_names(self, pairs):
+        """How the link library compares each pair of paths, in one run of the tool: a list of
+        {"ordinal", "upper_case", "language"} (the last: lstrcmpiW, a language's rules)."""
+        return self.call("samename", *(path for pair in pairs for path in pair))
+
     def code_page(self):
         """The prefix's ANSI code page."""
         return self.call("acp", "-")[0]["acp"]

@@ -8,7 +8,7 @@ namespace platform {
 // can tell such a path from one it can pass on.
 std::u16string GetArgumentText() {
     const auto* commandLine = reinterpret_cast<const char16_t*>(::GetCommandLineW());
-    return std::u16string(SkipProgramName(commandLine ? commandLine : u""));
+    return std::u16string(WithoutSurroundingQuotes(SkipProgramName(commandLine ? commandLine : u"")));
 }
 
 }  // namespace platform

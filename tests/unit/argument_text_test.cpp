@@ -16,8 +16,10 @@ void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SkipProgramNameTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SkipProgramNameTest, LeavesTheArgumentTextAsItIs) {
-    EXPECT_EQ(platform::SkipProgramName(GetParam().commandLine), GetParam().argumentText);
+// What GetArgumentText makes of a whole command line: the argument text as it is, but for one
+// pair of quotes around all of it.
+TEST_P(SkipProgramNameTest, LeavesTheArgumentTextAsItIsButForOnePairOfQuotes) {
+    EXPECT_EQ(platform::WithoutSurroundingQuotes(platform::SkipProgramName(GetParam().commandLine)), GetParam().argumentText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,7 +30,13 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoArgument", u"mirel.exe", u""},
         SplitCase{"OnlyBlanksAfterName", u"mirel.exe   ", u""},
         SplitCase{"TrailingBlanksKept", u"mirel.exe    C:\\x  ", u"C:\\x  "},
-        SplitCase{"QuotesInArgumentKept", u"mirel.exe \"C:\\quoted\"", u"\"C:\\quoted\""},
+        SplitCase{"QuotedArgument", u"mirel.exe \"C:\\a b\"", u"C:\\a b"},
+        SplitCase{"OnlyOnePairComesOff", u"mirel.exe \"\"C:\\a\"\"", u"\"C:\\a\""},
+        SplitCase{"OpeningQuoteAlone", u"mirel.exe \"C:\\a", u"\"C:\\a"},
+        SplitCase{"ClosingQuoteAlone", u"mirel.exe C:\\a\"", u"C:\\a\""},
+        SplitCase{"QuotedTextThenMore", u"mirel.exe \"C:\\a\" x", u"\"C:\\a\" x"},
+        SplitCase{"LoneQuote", u"mirel.exe \"", u"\""},
+        SplitCase{"EmptyQuotes", u"mirel.exe \"\"", u""},
         SplitCase{"TabSeparates", u"mirel.exe\tC:\\x", u"C:\\x"},
         SplitCase{"ArgumentRightAfterClosingQuote", u"\"C:\\a b\\mirel.exe\"C:\\x", u"C:\\x"},
         SplitCase{"UnterminatedQuote", u"\"C:\\a b\\mirel.exe C:\\x", u""},

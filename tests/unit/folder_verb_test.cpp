@@ -257,6 +257,8 @@ const StoredValue kStoredValues[] = {
     {"Missing", false, 1, "", true, 0, false},
     {"ExpandableString", true, 2, "", true, 0, false},
     {"OtherText", true, 1, "D:\\WINNT\\mirel.exe %1", true, 0, false},
+    // As long as the value would be: only its content tells it apart.
+    {"SameLengthOtherText", true, 1, "D:\\WINDOWS\\mirel.exe %1", true, 0, false},
     {"WithoutTerminator", true, 1, "", false, 0, false},
     {"LongerWithTheSamePrefix", true, 1, kCommand + " /x", true, 0, false},
     {"ReadRefused", true, 1, "", true, 5, false},

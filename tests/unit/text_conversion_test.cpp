@@ -35,6 +35,7 @@ struct ToAnsiCase {
     bool conversionFails;
     int result;
     std::string bytes;  // what the buffer holds before its NUL, when the result is not -1
+    bool needsMoreRoom = false;  // refused for room alone: the system would call it too long
 };
 
 void PrintTo(const ToAnsiCase& c, std::ostream* out) { *out << c.name; }
@@ -52,6 +53,9 @@ TEST_P(ToAnsiIntoTest, WritesWholeTextAndItsNulWithinTheCapacityOrNothing) {
 
     EXPECT_EQ(platform::ToAnsiInto(c.text, buffer.data(), c.capacity), c.result);
     ExpectWrittenWithin(buffer, c.capacity, c.result, c.bytes);
+    if (c.result < 0) {
+        EXPECT_EQ(platform::NeedsMoreAnsiRoom(c.text, c.capacity), c.needsMoreRoom);
+    }
 }
 
 const std::string kPhoto932 = "\x8E\xCA\x90\x5E";  // 写真 in code page 932
@@ -60,18 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToAnsiIntoTest,
     ::testing::Values(
         ToAnsiCase{"ExactFit", u"写真", 5, 932, false, 4, kPhoto932},
-        ToAnsiCase{"OneByteShort", u"写真", 4, 932, false, -1, ""},
+        ToAnsiCase{"OneByteShort", u"写真", 4, 932, false, -1, "", true},
         ToAnsiCase{"Empty", u"", 1, 932, false, 0, ""},
-        ToAnsiCase{"NoRoomEvenForTheNul", u"a", 0, 932, false, -1, ""},
+        ToAnsiCase{"NoRoomEvenForTheNul", u"a", 0, 932, false, -1, "", true},
         ToAnsiCase{"LongerThanTheBoundedLength", std::u16string(platform::kLongestConvertedText + 1, u'a'), 8192, 932,
-                   false, -1, ""},
+                   false, -1, "", true},
         ToAnsiCase{"TheBoundedLength", std::u16string(platform::kLongestConvertedText, u'a'), 8192, 932, false,
                    platform::kLongestConvertedText, std::string(platform::kLongestConvertedText, 'a')},
         // The code page turns ¢ into its fullwidth look-alike without calling it lost.
         ToAnsiCase{"BestFitLookAlike", u"¢", 8, 932, false, -1, ""},
         ToAnsiCase{"OutsideTheCodePage", u"한", 8, 932, false, -1, ""},
         ToAnsiCase{"Utf8", u"写真", 7, 65001, false, 6, "\xE5\x86\x99\xE7\x9C\x9F"},
-        ToAnsiCase{"Utf8OneByteShort", u"写真", 6, 65001, false, -1, ""},
+        ToAnsiCase{"Utf8OneByteShort", u"写真", 6, 65001, false, -1, "", true},
+        // Fewer units than MAX_PATH, more bytes: the limit of Windows 95, 98 and Me is in bytes.
+        ToAnsiCase{"MoreBytesThanUnits", std::u16string(200, u'写'), 260, 932, false, -1, "", true},
+        ToAnsiCase{"OutsideTheCodePageAndTooLong", std::u16string(300, u'한'), 260, 932, false, -1, ""},
         ToAnsiCase{"FailingConversion", u"abc", 8, 932, true, -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -37,14 +37,29 @@ def assert_asked_once(run):
     assert not run.unexpected and not run.errors, run
 
 
-def assert_linked(run, favorites, folder, tool=None):
-    """Asked once, answered Yes: one link named after the folder, pointing at it. The target is
-    read by lnkinfo, without Wine, or (given the tool) through IShellLinkW, which reads any name."""
+FILE_ATTRIBUTE_HIDDEN = 0x2
+FILE_ATTRIBUTE_SYSTEM = 0x4
+
+
+def assert_visible_links(tool, favorites, names):
+    """Favorites holds exactly these links, as Windows lists them, and each is one that Explorer
+    shows with its defaults: neither hidden nor a system file."""
+    listed = tool.listing(favorites)
+    assert sorted(listed) == sorted(names), listed
+    for name, attributes in listed.items():
+        assert not attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), (name, hex(attributes))
+
+
+def assert_linked(run, tool, favorites, folder, read_by_tool=False):
+    """Asked once, answered Yes: one link named after the folder, pointing at it, and one the
+    user sees. The target is read by lnkinfo, without Wine, or (read_by_tool) through
+    IShellLinkW, which reads any name."""
     assert_asked_once(run)
     assert run.exit_code == 0
     name = folder.rsplit("\\", 1)[-1] + ".lnk"
     assert links(favorites) == [name]
-    target = tool.link_target(favorites / name) if tool else wineenv.lnk_target(favorites / name)
+    assert_visible_links(tool, favorites, [name])
+    target = tool.link_target(favorites / name) if read_by_tool else wineenv.lnk_target(favorites / name)
     assert target == folder
 
 

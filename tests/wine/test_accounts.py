@@ -49,7 +49,7 @@ def test_a_standard_user_runs_the_install_run_silently(tool, prefix, standard_us
 def test_a_standard_user_is_asked_and_gets_the_link(tool, prefix, favorites, place, standard_user):
     folder = place("一般ユーザーのフォルダ")
 
-    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites, folder)
 
 
 @pytest.mark.parametrize("stale", [

@@ -7,7 +7,7 @@ import shutil
 import pytest
 
 import wineenv
-from checks import CAPTION, COMMAND_KEY, VERB_KEY, assert_asked_once, assert_silent, links
+from checks import CAPTION, COMMAND_KEY, VERB_KEY, assert_linked, assert_silent
 from wineenv import DIST
 
 LOCALES = [
@@ -77,14 +77,8 @@ def test_every_folder_gets_its_link_named_exactly_after_it(localized, names_fold
     assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
     (names_folder / path.replace("\\", "/")).mkdir(parents=True)
     folder = "C:\\names\\" + path
-    name = path.rsplit("\\", 1)[-1]
 
-    run = tool.verb(folder, "yes")
-
-    assert_asked_once(run)
-    assert run.exit_code == 0
-    assert links(prefix.favorites) == [name + ".lnk"]
-    assert tool.link_target(prefix.favorites / (name + ".lnk")) == folder
+    assert_linked(tool.verb(folder, "yes"), tool, prefix.favorites, folder, read_by_tool=True)
 
 
 def test_the_silent_setup_completes_without_a_box(localized):

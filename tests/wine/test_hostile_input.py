@@ -114,7 +114,7 @@ def test_a_target_the_link_cannot_record_whole_is_a_failure_not_a_broken_link(to
 def test_the_longest_target_a_link_records_whole_is_written_whole(tool, favorites, long_paths):
     folder = deep_path(long_paths, 259)
 
-    assert_linked(run_from_root(tool, folder, "yes"), favorites, folder)
+    assert_linked(run_from_root(tool, folder, "yes"), tool, favorites, folder)
 
 
 def test_two_yes_answers_at_the_same_moment_keep_both_links(tool, prefix, favorites, place):

@@ -64,7 +64,7 @@ def favorites_disk(prefix, favorites):
 
 def test_a_full_disk_on_the_replace_path_keeps_the_old_link_whole(tool, place, favorites_disk):
     folder = place("満杯の入れ替え")
-    assert_linked(tool.verb(folder, "yes"), favorites_disk, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites_disk, folder)
     old = (favorites_disk / "満杯の入れ替え.lnk").read_bytes()
     filler = fill(favorites_disk)
 
@@ -171,7 +171,7 @@ def test_a_zero_length_link_left_by_a_crash_gives_way_to_the_new_link(tool, favo
     (favorites / "空の跡.lnk").write_bytes(b"")
     folder = place("空の跡")
 
-    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites, folder)
 
 
 def test_an_unreadable_link_is_left_alone(tool, favorites, place):

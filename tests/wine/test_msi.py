@@ -100,7 +100,7 @@ def test_a_silent_install_puts_files_verb_and_entry_in_place(tool, prefix, favor
     assert [values["ProductIcon"].endswith("\\mirel.ico") for values in products.values()] == [True]
 
     folder = place("パッケージの後")
-    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites, folder)
 
 
 def test_a_standard_user_under_the_packages_verb_is_asked_and_gets_the_link(tool, prefix, favorites, place,
@@ -111,7 +111,7 @@ def test_a_standard_user_under_the_packages_verb_is_asked_and_gets_the_link(tool
         tool.lock(MACHINE_COMMAND, "readonly")
         run = tool.verb(folder, "yes")
 
-    assert_linked(run, favorites, folder)
+    assert_linked(run, tool, favorites, folder)
 
 
 def test_a_repair_writes_the_verb_again(tool, prefix, installed):

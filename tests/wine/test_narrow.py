@@ -38,7 +38,7 @@ def test_the_registry_keeps_the_same_bytes_whichever_branch_wrote_them(tool, pre
 def test_a_name_the_code_page_holds_gets_its_link(tool, favorites, place, narrow, name):
     folder = place(name)
 
-    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites, folder)
 
 
 @pytest.mark.parametrize("name", ["café", "한국어 폴더", "〜メモ", "x\\café\\写真"])
@@ -56,3 +56,11 @@ def test_the_narrow_entry_writes_a_link_for_narrow_text(tool, favorites, place, 
 
     assert answer == {"result": 1, "error": 0}
     assert wineenv.lnk_target(favorites / "狭い入口.lnk") == folder
+
+
+def test_the_narrow_entry_counts_a_targets_length_in_bytes_as_the_system_does(tool, favorites, narrow):
+    """153 characters, 303 bytes in code page 932: too long for a path on Windows 95, 98 and Me."""
+    answer = tool.call("linka", "../../Favorites", "長い", "C:\\" + "長" * 150, "")[0]
+
+    assert answer == {"result": 0, "error": 206}  # ERROR_FILENAME_EXCED_RANGE
+    assert links(favorites) == []

@@ -38,7 +38,7 @@ def test_first_run_without_argument_writes_the_verb(tool, prefix, no_verb, favor
 def test_yes_leaves_one_link_named_after_the_folder(tool, prefix, favorites, place):
     folder = place("写真 フォルダ 2026")
 
-    assert_linked(tool.verb(folder, "yes"), favorites, folder)
+    assert_linked(tool.verb(folder, "yes"), tool, favorites, folder)
 
 
 def test_no_leaves_nothing(tool, favorites, place):
@@ -52,7 +52,7 @@ def test_no_leaves_nothing(tool, favorites, place):
 def test_a_file_gets_a_link_named_after_the_file(tool, favorites, place):
     file = place("書類\\メモ 1.txt", kind="file")
 
-    assert_linked(tool.verb(file, "yes"), favorites, file)
+    assert_linked(tool.verb(file, "yes"), tool, favorites, file)
 
 
 def hidden_folder(tool, place):
@@ -75,6 +75,15 @@ def test_no_entry_means_no_box_and_no_link_but_the_verb_is_written(tool, prefix,
     assert_silent(run)
     assert links(favorites) == []
     assert_verb_written(tool, prefix)
+
+
+def test_a_path_in_quotes_is_the_path_inside_them(tool, favorites, place):
+    """As a console user types a path with spaces, and as a verb written as "%1" passes it."""
+    folder = place("引用 された")
+
+    run = tool.run('C:\\windows\\mirel.exe "' + folder + '"', "C:\\", "yes")
+
+    assert_linked(run, tool, favorites, folder)
 
 
 def test_two_yes_runs_leave_one_link(tool, favorites, place):
@@ -233,7 +242,7 @@ def test_a_program_in_a_folder_whose_name_ends_in_a_5c_byte_finds_its_library(to
         shutil.rmtree(home)
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
-    assert_linked(run, favorites, folder)
+    assert_linked(run, tool, favorites, folder)
 
 
 def test_a_library_only_in_the_system_directory_is_found_there(tool, prefix, favorites, place):
@@ -245,4 +254,4 @@ def test_a_library_only_in_the_system_directory_is_found_there(tool, prefix, fav
     finally:
         shutil.move(system, prefix.windows / "Vb5stkit.dll")
 
-    assert_linked(run, favorites, folder)
+    assert_linked(run, tool, favorites, folder)

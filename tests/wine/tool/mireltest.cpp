@@ -32,6 +32,14 @@
 //   mireltest syserror CODE             the system's own text for an error code
 //   mireltest acp -                     the ANSI code page
 //   mireltest desktop -                 the names of the desktop folder's items
+//   mireltest listing FOLDER            every entry of FOLDER with its attributes, one a line
+//   mireltest holdfile PATH MS [AFTER]  open PATH for reading, sharing only reading (as a virus
+//                                       scanner or the shell reading an icon does), say so, and
+//                                       close it MS milliseconds later; with AFTER (a search
+//                                       pattern), MS milliseconds after something matches it
+//   mireltest samename A B [A B ...]    whether the link library takes paths A and B for one,
+//                                       by the system's ordinal comparison and by the upper-case
+//                                       table that stands in for it before Vista; a line a pair
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -47,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "linklib/file_system.h"
 #include "platform/win32/function_pointer.h"
 
 namespace {
@@ -544,6 +553,57 @@ int SystemError(DWORD code) {
     return 0;
 }
 
+// Every entry of a folder, as a plain directory listing sees it, with its attributes.
+int Listing(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
+        return 1;
+    }
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            Write("{\"name\": " + Json(name) + ", \"attributes\": " + std::to_string(entry.dwFileAttributes) + "}\n");
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return 0;
+}
+
+bool Exists(const wchar_t* pattern) {
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return true;
+}
+
+// Holds a file open as another program would, for a while.
+int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
+    const HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
+        return 1;
+    }
+    Write("{\"holding\": true}\n");
+    if (after) {
+        for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs; ++waited) ::Sleep(1);
+    }
+    ::Sleep(milliseconds);
+    ::CloseHandle(file);
+    Write("{\"released\": true}\n");
+    return 0;
+}
+
+int SameName(const wchar_t* a, const wchar_t* b) {
+    const linklib::Path pathA(reinterpret_cast<const char16_t*>(a)), pathB(reinterpret_cast<const char16_t*>(b));
+    const bool ordinal = linklib::SamePathText(pathA, pathB);
+    const bool upperCase = linklib::SameTextByUpperCase(pathA.view(), pathB.view());
+    Write(std::string("{\"ordinal\": ") + (ordinal ? "true" : "false") + ", \"upper_case\": " + (upperCase ? "true" : "false") +
+          ", \"language\": " + (::lstrcmpiW(a, b) == 0 ? "true" : "false") + "}\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -580,6 +640,12 @@ int wmain() {
         return 0;
     }
     if (command == L"lock" && count >= 4) return Lock(argv[2], argv[3]);
+    if (command == L"listing") return Listing(argv[2]);
+    if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr);
+    if (command == L"samename" && count >= 4) {
+        for (int at = 2; at + 1 < count; at += 2) SameName(argv[at], argv[at + 1]);
+        return 0;
+    }
     Write("{\"error\": \"usage\"}\n");
     return 2;
 }
