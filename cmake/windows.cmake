@@ -29,6 +29,21 @@ add_library(mirel_win32_common OBJECT platform/win32/code_page.cpp platform/win3
 target_include_directories(mirel_win32_common PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(mirel_win32_common PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
 
+# The end-to-end tests' stand-in for Explorer.
+# It compiles the link library's file functions in, to put their name comparison to the test.
+add_executable(mireltest tests/wine/tool/mireltest.cpp linklib/file_system.cpp platform/win32/wide_functions.cpp)
+target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(mireltest PRIVATE -Wall -Wextra)
+target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
+target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+
+# The 64-bit build (the windows64 preset) is the stand-in alone: a 64-bit Explorer runs the verb
+# on 64-bit Windows. The program and its library stay 32-bit.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    return()
+endif()
+
+
 set(MIREL_PLATFORM_SOURCES
     platform/win32/winmain.cpp
     platform/win32/argument_text.cpp
@@ -84,14 +99,6 @@ foreach(target mirel_narrow Vb5stkit_narrow)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/narrow)
 endforeach()
 set_target_properties(mirel_narrow PROPERTIES OUTPUT_NAME mirel)
-
-# The end-to-end tests' stand-in for Explorer.
-# It compiles the link library's file functions in, to put their name comparison to the test.
-add_executable(mireltest tests/wine/tool/mireltest.cpp linklib/file_system.cpp platform/win32/wide_functions.cpp)
-target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(mireltest PRIVATE -Wall -Wextra)
-target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
-target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 
 # A library planted where the program must never look for its own.
 add_library(planted SHARED tests/wine/planted/planted.cpp)

@@ -68,14 +68,19 @@ VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
 Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     SectionIn RO
     SetOutPath "$INSTDIR"
-    ; A file that cannot be written fails the setup; it is never skipped.
-    AllowSkipFiles off
+    ; A file that cannot be written fails the setup, which then takes back what it copied: it is
+    ; passed over without a question (SetOverwrite try), so that NSIS itself does not end the
+    ; setup (as it does on a failed copy, silent or asked) before that clean-up has run.
+    SetOverwrite try
+    StrCpy $1 "ファイルを Windows ディレクトリにコピーできませんでした。"
     ClearErrors
     File "${DIST}\mirel.exe"
-    File "${DIST}\Vb5stkit.dll"
-    StrCpy $1 "ファイルを Windows ディレクトリにコピーできませんでした。"
     IfErrors 0 +2
         Call SetupFailed
+    File "${DIST}\Vb5stkit.dll"
+    IfErrors 0 +2
+        Call SetupFailed
+    SetOverwrite on
 
     ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
     ; directory, then \mirel.exe and %1.
@@ -89,7 +94,8 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
 
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+    ; The version as the installed-programs list shows it for the packages too (a.b.(c*256+d)).
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${MSI_VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "MirelVersion" "${VERSION_DOTTED}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mirel.exe,0"
@@ -105,6 +111,15 @@ SectionEnd
     ${If} ${RunningX64}
         SetRegView 64
     ${EndIf}
+!macroend
+
+; The navigation pane's folder taken away, from Explorer's view of the registry.
+!macro RemoveTheFolder
+    !insertmacro ExplorersRegistryView
+    DeleteRegKey HKLM "${FOLDER_CLASS_KEY}"
+    DeleteRegKey HKLM "${NAMESPACE_KEY}"
+    DeleteRegValue HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}"
+    SetRegView default
 !macroend
 
 ; Windows 95 to XP have no delegate folder (the entry would be a broken icon), and their
@@ -128,6 +143,14 @@ Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFo
     WriteRegStr HKLM "${NAMESPACE_KEY}" "" "${FOLDER_NAME}"
     WriteRegDWORD HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}" 1
     SetRegView default
+SectionEnd
+
+; A setup told to leave the folder out (/NONAVIGATIONPANE, or the component unticked) takes away
+; the one that an earlier installation put there.
+Section "-LeaveTheFolderOut"
+    ${IfNot} ${SectionIsSelected} ${SectionFolder}
+        !insertmacro RemoveTheFolder
+    ${EndIf}
 SectionEnd
 
 ; Refuses, with its reason, to install while the Windows Installer package of this product is
@@ -181,11 +204,7 @@ Section "Uninstall"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKCR "${VERB_KEY}"
-    !insertmacro ExplorersRegistryView
-    DeleteRegKey HKLM "${FOLDER_CLASS_KEY}"
-    DeleteRegKey HKLM "${NAMESPACE_KEY}"
-    DeleteRegValue HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}"
-    SetRegView default
+    !insertmacro RemoveTheFolder
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     Delete "$INSTDIR\${UNINSTALLER}"
 SectionEnd

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows program, its link library, the setup program and the Windows Installer
-# package into dist/, with dist/SHA256SUMS, and the tests' own Windows programs into build/win.
+# Builds the Windows program, its link library, the setup program and the two Windows Installer
+# packages (x86 and x64) into dist/, with dist/SHA256SUMS, and the tests' own Windows programs
+# into build/win (32-bit) and build/win64 (64-bit).
 # The same commit gives the same bytes in any folder on any machine with the same Debian
 # packages: every date in the files is the commit's (SOURCE_DATE_EPOCH). With MIREL_SIGN_CERT
 # and MIREL_SIGN_KEY (PEM files; MIREL_SIGN_TIMESTAMP, a timestamp server's address, optional)
@@ -25,6 +26,9 @@ sign() { [ -z "$signing" ] || scripts/sign.sh "$1"; }
 
 cmake --preset windows >/dev/null
 cmake --build build/win -j"$(nproc)"
+# The tests' 64-bit stand-in for Explorer, as 64-bit Windows runs the verb.
+cmake --preset windows64 >/dev/null
+cmake --build build/win64 -j"$(nproc)"
 rm -rf dist
 cmake --install build/win >/dev/null
 sign dist/mirel.exe
@@ -36,9 +40,12 @@ uninstaller_signing=()
 [ -n "$signing" ] && uninstaller_signing=("-DSIGN_UNINSTALLER=$PWD/scripts/sign.sh")
 (cd installer && makensis -V2 "${uninstaller_signing[@]}" -DDIST=../dist -DPRODUCT=../build/product.nsh \
     -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
-/usr/bin/python3 tools/build_msi.py >/dev/null
+# One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
+/usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
+/usr/bin/python3 tools/build_msi.py --platform x64 >/dev/null
 sign dist/mirel-setup.exe
 sign dist/mirel.msi
+sign dist/mirel-x64.msi
 stamp dist/*
-(cd dist && sha256sum mirel.exe Vb5stkit.dll mirel-setup.exe mirel.msi > SHA256SUMS)
+(cd dist && sha256sum mirel.exe Vb5stkit.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
 echo "Built: $(ls dist | tr "\n" " ")"

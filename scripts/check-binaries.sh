@@ -98,28 +98,60 @@ expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2
 --icon --index=3 --width=16 --height=16 --bit-depth=4 --palette-size=16'
 [ "$icons" = "$expected" ] || fail "the icon holds: $icons"
 
-# The Windows Installer package: per machine, Japanese (language 1041, code page 932 for its
-# tables), the product as res/version.h names it, both files, the verb's two values, its icon,
-# and the rule that a newer package replaces it and an older one is refused with a message.
+# The Windows Installer packages, one a platform: per machine, Japanese (language 1041, code page
+# 932 for its tables), the product as res/version.h names it, both files, the verb's two values,
+# its icon, the rule that a newer package replaces it and an older one is refused with a message,
+# and the public property that leaves the navigation pane's folder out. The x64 package writes
+# every value into the registry's 64-bit view (component attribute 256); the x86 one refuses
+# 64-bit Windows in words.
 define() { /usr/bin/python3 tools/product.py "$1"; }
-msi=dist/mirel.msi
-table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
-summary=$(msiinfo suminfo "$msi")
-grep -qx 'Template: Intel;1041' <<<"$summary" || fail "mirel.msi's summary is not for Intel;1041: $(grep Template <<<"$summary")"
-properties=$(table Property)
-for property in ALLUSERS$'\t'1 ProductLanguage$'\t'1041 ARPPRODUCTICON$'\t'mirel.ico \
-                "ProductName"$'\t'"$(define MIREL_PRODUCT_NAME)" "Manufacturer"$'\t'"$(define MIREL_COMPANY_NAME)"; do
-    grep -qxF "$property" <<<"$properties" || fail "mirel.msi lacks the property ${property/$'\t'/=}"
-done
-[ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "mirel.msi's tables are not in code page 932"
-files=$(table File | cut -f1 | tail -n +4 | sort | tr '\n' ' ')
-[ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "mirel.msi holds the files: $files"
-registry=$(table Registry | tail -n +4 | awk -F'\t' '$6 == "FolderVerb"' | cut -f2-5)
-expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)
+check_package() {
+    local msi=$1 template=$2 name
+    name=$(basename "$msi")
+    table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+    local summary properties files registry expected_registry
+    summary=$(msiinfo suminfo "$msi")
+    grep -qx "Template: $template" <<<"$summary" || fail "$name's summary is not for $template: $(grep Template <<<"$summary")"
+    [ "$(sed -n 's/^Version: \([0-9]*\).*/\1/p' <<<"$summary")" -ge 200 ] || fail "$name's page count is below 200"
+    properties=$(table Property)
+    for property in ALLUSERS$'\t'1 ProductLanguage$'\t'1041 ARPPRODUCTICON$'\t'mirel.ico NAVIGATIONPANE$'\t'1 \
+                    "ProductName"$'\t'"$(define MIREL_PRODUCT_NAME)" "Manufacturer"$'\t'"$(define MIREL_COMPANY_NAME)"; do
+        grep -qxF "$property" <<<"$properties" || fail "$name lacks the property ${property/$'\t'/=}"
+    done
+    [ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "$name's tables are not in code page 932"
+    files=$(table File | cut -f1 | tail -n +4 | sort | tr '\n' ' ')
+    [ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "$name holds the files: $files"
+    registry=$(table Registry | tail -n +4 | awk -F'\t' '$6 == "FolderVerb"' | cut -f2-5)
+    expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)
 2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk\\command"$'\t\t'"[WindowsFolder]mirel.exe %1"
-[ "$(sort <<<"$registry")" = "$(sort <<<"$expected_registry")" ] || fail "mirel.msi writes the registry values: $registry"
-table Upgrade | grep -q 'WIX_UPGRADE_DETECTED' || fail "mirel.msi has no upgrade rule"
-table LaunchCondition | grep -q 'NOT WIX_DOWNGRADE_DETECTED'$'\t''より新しいバージョン' || fail "mirel.msi does not refuse a downgrade in words"
+    [ "$(sort <<<"$registry")" = "$(sort <<<"$expected_registry")" ] || fail "$name writes the registry values: $registry"
+    table Upgrade | grep -q 'WIX_UPGRADE_DETECTED' || fail "$name has no upgrade rule"
+    table LaunchCondition | grep -q 'NOT WIX_DOWNGRADE_DETECTED'$'\t''より新しいバージョン' || fail "$name does not refuse a downgrade in words"
+    table Condition | grep -qxF 'NavigationPane'$'\t''0'$'\t''NAVIGATIONPANE = "0"' || fail "$name: NAVIGATIONPANE=0 leaves nothing out"
+    # Each component that writes the registry, with attribute 256 (64-bit) in the x64 package only.
+    local component attributes wide
+    for component in $(table Registry | tail -n +4 | cut -f6 | sort -u); do
+        attributes=$(table Component | awk -F'\t' -v c="$component" '$1 == c {print $4}')
+        wide=$(( attributes & 256 ))
+        if [ "$template" = "x64;1041" ]; then
+            [ "$wide" = 256 ] || fail "$name: component $component writes the 32-bit view"
+        else
+            [ "$wide" = 0 ] || fail "$name: component $component is 64-bit"
+        fi
+    done
+    if [ "$template" = "Intel;1041" ]; then
+        table LaunchCondition | grep -q 'Installed OR NOT VersionNT64'$'\t''.*mirel-x64.msi' ||
+            fail "$name does not send 64-bit Windows to mirel-x64.msi"
+    fi
+}
+check_package dist/mirel.msi 'Intel;1041'
+check_package dist/mirel-x64.msi 'x64;1041'
+# One product: one upgrade code, a product code each.
+codes() { msiinfo export "$1" Property | tr -d '\r' | grep -E '^(UpgradeCode|ProductCode)'$'\t'; }
+[ "$(codes dist/mirel.msi | grep UpgradeCode)" = "$(codes dist/mirel-x64.msi | grep UpgradeCode)" ] ||
+    fail "the two packages are not one product"
+[ "$(codes dist/mirel.msi | grep ProductCode)" != "$(codes dist/mirel-x64.msi | grep ProductCode)" ] ||
+    fail "the two packages share a product code"
 
 # One version everywhere: both version records, the manifest and the package's files say what
 # res/version.h says, and the package's summary is in code page 932.
@@ -138,10 +170,11 @@ for path in ("dist/mirel.exe", "dist/Vb5stkit.dll", "dist/mirel-setup.exe"):
     assert record_version(path) == expected, (path, record_version(path))
 manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", "-n", "1", "dist/mirel.exe"], capture_output=True).stdout
 assert b'name="Mirel.Mirel" version="%s"' % expected.encode() in manifest, "manifest"
-files = subprocess.run(["msiinfo", "export", "dist/mirel.msi", "File"], capture_output=True, text=True).stdout.splitlines()
-assert sorted(line.split("\t")[4:6] for line in files[3:]) == [[expected, "1041"]] * 2, files
-with olefile.OleFileIO("dist/mirel.msi") as ole:
-    assert ole.getproperties("\x05SummaryInformation")[1] == 932, "the summary's code page"
+for package in ("dist/mirel.msi", "dist/mirel-x64.msi"):
+    files = subprocess.run(["msiinfo", "export", package, "File"], capture_output=True, text=True).stdout.splitlines()
+    assert sorted(line.split("\t")[4:6] for line in files[3:]) == [[expected, "1041"]] * 2, (package, files)
+    with olefile.OleFileIO(package) as ole:
+        assert ole.getproperties("\x05SummaryInformation")[1] == 932, (package, "the summary's code page")
 PYTHON
 
-echo "Binaries: PE32 i386, Windows 4.0; mirel.exe imports $(imports "$exe"); wide imports that Windows 95 has or with a narrow fallback; manifest; icon of three images; mirel.msi per machine, 1041/932, verb, upgrade rules"
+echo "Binaries: PE32 i386, Windows 4.0; mirel.exe imports $(imports "$exe"); wide imports that Windows 95 has or with a narrow fallback; manifest; icon of three images; mirel.msi and mirel-x64.msi per machine, 1041/932, verb, upgrade rules, one product"

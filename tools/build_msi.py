@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the Windows Installer package dist/mirel.msi from installer/mirel.wxs.
+"""Builds a Windows Installer package, dist/mirel.msi (x86) or dist/mirel-x64.msi (x64), from
+installer/mirel.wxs.
 
 The product's facts come from res/version.h through tools/product.py, as for the setup
 program. wixl (msitools) cannot write text outside its default code page, so it builds the
@@ -9,7 +10,8 @@ and msibuild cannot write at all is set afterwards: the files' versions and lang
 component's condition, a REG_EXPAND_SZ value, and the summary information (code page 932, the
 product's own texts, fixed dates and a package code derived from the package's content).
 
-Usage: build_msi.py [--version X.Y.Z] [--output FILE]   (--version: for a test of upgrades)
+Usage: build_msi.py [--platform x86|x64] [--version X.Y.Z] [--output FILE]
+       (--version: for a test of upgrades)
 """
 import argparse
 import datetime
@@ -39,7 +41,23 @@ STAND_INS = {
     "SetupInstalledMessage": "MIREL-SETUP-INSTALLED-MESSAGE",
     "FolderName": "MIREL-FOLDER-NAME",
     "FeatureTitle": "MIREL-FEATURE-TITLE",
+    "WrongPlatformMessage": "MIREL-WRONG-PLATFORM-MESSAGE",
 }
+
+# Each package's own component codes: a component that writes the 64-bit view is not the 32-bit
+# package's component of the same name. The x64 codes are derived from the x86 ones.
+X86_COMPONENT_CODES = {
+    "ProgramGuid": "5a0d9e1b-2c47-4b8e-8f31-7e6c0a9d4b21",
+    "LinkLibraryGuid": "c3e8f1a4-9b2d-4f6e-a7c5-1d0b8e2f3a96",
+    "FolderVerbGuid": "8d4b2a7e-6f13-4c9a-b0e5-3a7f9c1d6e48",
+    "NavigationPaneGuid": "2f6b8d1e-4a93-4c7e-b5d2-9e0a1c3f7b58",
+}
+
+
+def component_codes(platform):
+    if platform == "x86":
+        return dict(X86_COMPONENT_CODES)
+    return {name: str(uuid.uuid5(uuid.UUID(code), platform)) for name, code in X86_COMPONENT_CODES.items()}
 
 
 def sql_text(text):
@@ -63,11 +81,11 @@ def filetime(moment):
     return int((moment - datetime.datetime(1601, 1, 1, tzinfo=datetime.timezone.utc)).total_seconds()) * 10_000_000
 
 
-def summary_stream(texts, package_code, moment):
+def summary_stream(texts, package_code, moment, template):
     """The summary information property set (MS-OLEPS), its strings in code page 932."""
     strings = {2: "インストール データベース", 3: texts["ProductName"], 4: texts["Manufacturer"],
                5: "インストーラー,MSI", 6: "%s のインストール パッケージ" % texts["ProductName"],
-               7: "Intel;%d" % LANGUAGE, 9: package_code, 18: "msitools, tools/build_msi.py"}
+               7: template, 9: package_code, 18: "msitools, tools/build_msi.py"}
     properties = [(1, struct.pack("<HHh2x", 2, 0, CODE_PAGE))]
     for key, text in strings.items():
         data = text.encode("cp932") + b"\0"
@@ -90,12 +108,12 @@ def summary_stream(texts, package_code, moment):
     return header + section
 
 
-def write_summary(package, texts, package_code, moment):
+def write_summary(package, texts, package_code, moment, template):
     """Replaces the summary information with our own. olefile writes a stream only at its
     size, so msibuild first makes one at least as long, and ours is padded to it (a section may
     end in padding that its size counts)."""
-    ours = summary_stream(texts, package_code, moment)
-    msibuild(package, "-s", "x" * 200, "x" * 200, "Intel;%d" % LANGUAGE, package_code)
+    ours = summary_stream(texts, package_code, moment, template)
+    msibuild(package, "-s", "x" * 200, "x" * 200, template, package_code)
     with olefile.OleFileIO(str(package), write_mode=True) as ole:
         size = ole.get_size("\x05SummaryInformation")
         if len(ours) > size:
@@ -105,9 +123,10 @@ def write_summary(package, texts, package_code, moment):
         ole.write_stream("\x05SummaryInformation", bytes(padded))
 
 
-def package_code_for(output, version):
-    """A package code derived from what the package holds: its files, its source, its version."""
-    digest = hashlib.sha256(version.encode())
+def package_code_for(version, platform):
+    """A package code derived from what the package holds: its files, its source, its version
+    and platform."""
+    digest = hashlib.sha256((version + "/" + platform).encode())
     for path in [ROOT / "dist" / name for name in FILES] + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h",
                                                             Path(__file__)]:
         digest.update(path.read_bytes())
@@ -117,8 +136,10 @@ def package_code_for(output, version):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", help="the package's version, in place of the one in res/version.h")
-    parser.add_argument("--output", default=str(ROOT / "dist" / "mirel.msi"))
+    parser.add_argument("--platform", choices=product.PLATFORMS, default="x86")
+    parser.add_argument("--output")
     options = parser.parse_args()
+    platform = options.platform
 
     facts = product.facts()
     texts = {
@@ -131,16 +152,20 @@ def main():
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
         "FeatureTitle": "ナビゲーション ウィンドウの「%s」" % facts["folder_name"],
+        "WrongPlatformMessage": "このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
+                                "64 ビット版の Windows では %s を使ってください。" % product.PACKAGE_NAMES["x64"],
     }
     try:
         version = options.version or product.msi_version()
     except ValueError as error:
         sys.exit("build_msi: %s" % error)
-    output = Path(options.output)
+    output = Path(options.output or ROOT / "dist" / product.PACKAGE_NAMES[platform])
     # wixl takes the files' paths relative to the folder it runs in.
-    variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version),
-                     UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res", FolderClsid=facts["folder_clsid"])
-    command = ["wixl", "--arch", "x86", "-o", str(output.resolve())]
+    variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version, platform),
+                     UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res",
+                     FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
+                     **component_codes(platform))
+    command = ["wixl", "--arch", platform, "-o", str(output.resolve())]
     for name, value in variables.items():
         command += ["-D", "%s=%s" % (name, value)]
     subprocess.run(command + ["installer/mirel.wxs"], check=True, cwd=ROOT)
@@ -148,7 +173,11 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         code_page = Path(scratch) / "_ForceCodepage.idt"
         code_page.write_bytes(b"\r\n\r\n%d\t_ForceCodepage\r\n" % CODE_PAGE)
-        msibuild(output, "-i", str(code_page))
+        # The navigation pane's feature at level 0, not installed, when NAVIGATIONPANE=0.
+        condition = Path(scratch) / "Condition.idt"
+        condition.write_bytes(b"Feature_\tLevel\tCondition\r\ns38\ti2\tS255\r\nCondition\tFeature_\tLevel\r\n"
+                              b"NavigationPane\t0\tNAVIGATIONPANE = \"0\"\r\n")
+        msibuild(output, "-i", str(code_page), str(condition))
     queries = []
     for name, stand_in in STAND_INS.items():
         for table, column in (("Property", "Value"), ("Registry", "Value"), ("LaunchCondition", "Description"),
@@ -159,16 +188,23 @@ def main():
     queries.append("UPDATE `Registry` SET `Value` = '#%%SystemRoot%\\system32\\shell32.dll' WHERE `Value` = 'MIREL-SHELL32'")
     # Windows Vista and later only, where the shell has the delegate folder.
     queries.append("UPDATE `Component` SET `Condition` = 'VersionNT >= 600' WHERE `Component` = 'NavigationPaneFolder'")
+    # The same version replaces the other platform's package (the 32-bit one that went onto a
+    # 64-bit Windows): the upgrade rule's highest version counts too (VersionMaxInclusive).
+    # Attributes is part of the table's key, so the rule is written anew.
+    queries.append("DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
+    queries.append("INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
+                   "VALUES ('%s', '%s', 513, 'WIX_UPGRADE_DETECTED')" % (product.UPGRADE_CODE, version))
+    # NAVIGATIONPANE is public and passes to the installing service.
+    queries.append("UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;NAVIGATIONPANE' "
+                   "WHERE `Property` = 'SecureCustomProperties'")
     # Versioned files, as their version records say, so that Windows Installer compares versions.
     for name in FILES:
         queries.append("UPDATE `File` SET `Version` = '%s', `Language` = '%d' WHERE `File` = '%s'"
                        % (facts["dotted_version"], LANGUAGE, name))
     for query in queries:
-        try:
-            msibuild(output, "-q", query)
-        except subprocess.CalledProcessError:
-            pass  # a table that this package does not have
-    write_summary(output, texts, package_code_for(output, version), source_date())
+        msibuild(output, "-q", query)
+    template = "%s;%d" % ("Intel" if platform == "x86" else "x64", LANGUAGE)
+    write_summary(output, texts, package_code_for(version, platform), source_date(), template)
 
     properties = subprocess.run(["msiinfo", "export", str(output), "Property"], capture_output=True, text=True,
                                 check=True).stdout

@@ -59,9 +59,18 @@ def msi_version(numbers=None):
     return "%d.%d.%d" % (a, b, c * 256 + d)
 
 
-def product_code(version=None):
-    """The product code of one version, derived from the upgrade code and that version."""
-    return "{%s}" % str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), version or msi_version())).upper()
+# The Windows Installer packages, one a platform: both install the same two 32-bit files, and
+# are one product (one upgrade code); the x64 one writes the registry's 64-bit view, where 64-bit
+# Explorer reads it.
+PLATFORMS = ("x86", "x64")
+PACKAGE_NAMES = {"x86": "mirel.msi", "x64": "mirel-x64.msi"}
+
+
+def product_code(version=None, platform="x86"):
+    """The product code of one version of one platform's package, derived from the upgrade code,
+    the version and (for x64) the platform."""
+    name = (version or msi_version()) + ("" if platform == "x86" else "/" + platform)
+    return "{%s}" % str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), name)).upper()
 
 
 def facts():
@@ -74,6 +83,7 @@ def facts():
         "dotted_version": dotted_version(),
         "msi_version": msi_version(),
         "product_code": product_code(),
+        "product_code_x64": product_code(platform="x64"),
         "upgrade_code": UPGRADE_CODE,
         "verb_key": values["MIREL_VERB_KEY"],
         "verb_caption": values["MIREL_VERB_CAPTION"],
@@ -86,7 +96,7 @@ def facts():
 def write_nsis(path):
     """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
     names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
-             "MIREL_VERSION_TEXT": "PRODUCT_VERSION", "dotted_version": "VERSION_DOTTED",
+             "MIREL_VERSION_TEXT": "PRODUCT_VERSION", "dotted_version": "VERSION_DOTTED", "msi_version": "MSI_VERSION",
              "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE"}

@@ -4,6 +4,7 @@ Used by the end-to-end tests, the benchmark and the try-it script. The prefix is
 our own, under a folder we create; a user's ~/.wine is never touched.
 """
 import contextlib
+import fcntl
 import json
 import os
 import pwd
@@ -18,7 +19,14 @@ CODE_PAGE = "cp932"
 ROOT = Path(__file__).resolve().parents[1]
 DIST = ROOT / "dist"                  # what the build ships
 WINDOWS_BUILD = ROOT / "build" / "win"  # the tests' and the benchmark's own Windows programs
+WINDOWS_BUILD_64 = ROOT / "build" / "win64"  # the tests' own 64-bit Windows programs
 LOCALES = ROOT / "build" / "locales"  # locales this machine lacks, made for the tests
+TEMPLATES = ROOT / "build" / "wine-templates"  # one new prefix of each kind, copied for each use
+
+# A prefix's architecture is always said: with wine64 installed, Wine makes 64-bit prefixes
+# unless told otherwise.
+WIN32 = "win32"
+WIN64 = "win64"
 
 
 def utf16z(text):
@@ -74,13 +82,15 @@ class Display:
 class Prefix:
     """A fresh Wine prefix; commands run in it with the Japanese locale and no add-on installers."""
 
-    def __init__(self, root=None, display=None, locale=LOCALE):
+    def __init__(self, root=None, display=None, locale=LOCALE, arch=WIN32):
         self.root = Path(root) if root else Path(tempfile.mkdtemp(prefix="mirel-wine-"))
         self.display = display
         self.locale = locale
+        self.arch = arch
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.root),
+            "WINEARCH": arch,
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
             "WINEDEBUG": "-all",
             "LC_ALL": locale,
@@ -109,9 +119,27 @@ class Prefix:
         return self.user_profile / "Favorites"
 
     def create(self):
-        self.root.mkdir(parents=True, exist_ok=True)
-        self.run_wine(["wineboot", "-i"], check=True)
-        self.wait()
+        """A new prefix of this kind (architecture and locale): a copy of one made once by
+        wineboot, which takes far longer than the copy."""
+        template = self.template()
+        shutil.rmtree(self.root, ignore_errors=True)
+        shutil.copytree(template, self.root, symlinks=True)
+
+    def template(self):
+        """The new prefix of this kind, made once under a lock that parallel workers share."""
+        TEMPLATES.mkdir(parents=True, exist_ok=True)
+        template = TEMPLATES / ("%s-%s" % (self.arch, self.locale))
+        with open(TEMPLATES / (template.name + ".lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            made = TEMPLATES / (template.name + ".made")
+            if not made.exists():
+                shutil.rmtree(template, ignore_errors=True)
+                maker = Prefix(root=template, display=self.display, locale=self.locale, arch=self.arch)
+                template.mkdir(parents=True)
+                maker.run_wine(["wineboot", "-i"], check=True, timeout=600)
+                maker.wait()
+                made.touch()
+        return template
 
     def wait(self):
         subprocess.run(["wineserver", "-w"], env=self.env, check=False)
@@ -154,9 +182,9 @@ class Prefix:
 class Tool:
     """The test tool that plays Explorer's part (mireltest.exe), inside a prefix."""
 
-    def __init__(self, prefix, exe):
+    def __init__(self, prefix, exe, folder="mireltest"):
         self.prefix = prefix
-        self.path = prefix.drive_c / "mireltest" / "mireltest.exe"
+        self.path = prefix.drive_c / folder / "mireltest.exe"
         self.path.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(exe, self.path)
 

@@ -15,7 +15,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 import wineenv  # noqa: E402
 
-FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi")
+FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
 
 
 def clone(where):

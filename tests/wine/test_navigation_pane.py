@@ -5,7 +5,7 @@ import shutil
 
 import pytest
 
-from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY, msiexec, run_setup, setup_uninstall
+from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY, msiexec, remove_ours, run_setup, setup_uninstall
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -105,16 +105,41 @@ def test_on_windows_xp_neither_installer_writes_the_folder(tool, prefix, install
     assert uninstall(prefix) == 0
 
 
-@pytest.mark.parametrize("installer, options", [("msi", ("REMOVE=NavigationPane",)),
+@pytest.mark.parametrize("installer, options", [("msi", ("NAVIGATIONPANE=0",)),
+                                                ("msi", ("ADDLOCAL=ALL", "REMOVE=NavigationPane")),
                                                 ("setup", ("/NONAVIGATIONPANE",))])
 def test_an_administrator_can_leave_the_folder_out(tool, prefix, installers, installer, options):
     install, uninstall = INSTALLERS[installer]
+    remove_ours(prefix)
 
     assert install(prefix, *options) == 0
 
     assert nothing_of_the_folder(tool)
     assert tool.text(VERB_KEY) == "お気に入りに追加 (&A)"
+    assert (prefix.windows / "mirel.exe").exists()
     assert uninstall(prefix) == 0
+
+
+def test_the_folder_chosen_alone_brings_the_program_with_it(tool, prefix, installers):
+    """Its icon is the program's: a folder without the program would be a broken one."""
+    remove_ours(prefix)
+
+    assert msiexec(prefix, "/i", "C:\\mirel.msi", "ADDLOCAL=NavigationPane") == 0
+
+    assert folder_values(tool) == EXPECTED
+    assert (prefix.windows / "mirel.exe").exists() and tool.text(VERB_KEY) == "お気に入りに追加 (&A)"
+    assert msiexec(prefix, "/x", "C:\\mirel.msi") == 0
+
+
+def test_a_setup_told_to_leave_the_folder_out_takes_away_the_one_there(tool, prefix, installers):
+    assert run_setup(prefix) == 0
+    assert folder_values(tool) == EXPECTED
+
+    assert run_setup(prefix, "/NONAVIGATIONPANE") == 0
+
+    assert nothing_of_the_folder(tool)
+    assert tool.text(VERB_KEY) == "お気に入りに追加 (&A)"
+    assert setup_uninstall(prefix) == 0
 
 
 def test_the_setup_writes_the_verb_as_the_program_does(tool, prefix, installers):

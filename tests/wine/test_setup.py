@@ -3,8 +3,9 @@ import shutil
 
 import pytest
 
+import product
 import wineenv
-from checks import COMMAND_KEY, VERB_KEY, run_setup as install, setup_uninstall as uninstall, version_define
+from checks import COMMAND_KEY, VERB_KEY, remove_ours, run_setup as install, setup_uninstall as uninstall, version_define
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -46,7 +47,8 @@ def test_silent_install_puts_files_verb_and_uninstall_entry_in_place(tool, prefi
     # The machine's verb serves every account: no copy in the installing user's own classes.
     assert tool.query(USER_VERB_KEY) is None
     assert tool.text(UNINSTALL_KEY, "DisplayName") == version_define("MIREL_PRODUCT_NAME")
-    assert tool.text(UNINSTALL_KEY, "DisplayVersion") == version_define("MIREL_VERSION_TEXT")
+    # As the packages' entries show it.
+    assert tool.text(UNINSTALL_KEY, "DisplayVersion") == product.msi_version()
     assert tool.text(UNINSTALL_KEY, "Publisher") == version_define("MIREL_COMPANY_NAME")
     assert tool.text(UNINSTALL_KEY, "DisplayIcon") == "C:\\windows\\mirel.exe,0"
     assert tool.text(UNINSTALL_KEY, "QuietUninstallString") == '"C:\\windows\\mirel-uninstall.exe" /S'
@@ -89,3 +91,20 @@ def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, se
     assert uninstall(prefix) == 0
 
     assert leftovers(tool, prefix) == []
+
+
+def test_a_setup_that_cannot_copy_a_file_takes_back_what_it_copied(tool, prefix, setup_program):
+    """A folder stands where the link library goes: the program was copied before it."""
+    remove_ours(prefix)
+    blocker = prefix.windows / "Vb5stkit.dll"
+    blocker.mkdir()
+    try:
+        run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
+        prefix.wait()
+    finally:
+        blocker.rmdir()
+
+    assert run.boxes == [] and run.unexpected == [] and not run.errors, run
+    assert run.exit_code == 2
+    assert leftovers(tool, prefix) == []
+

@@ -1,0 +1,231 @@
+"""64-bit Windows, where nearly every user is: a 64-bit prefix, with Explorer's part played by a
+64-bit process, which reads the registry's 64-bit view as 64-bit Explorer does, and a 32-bit one
+beside it for the 32-bit view, where a 32-bit writer's values land unless it asks for the other.
+The two files stay 32-bit. What is tried here is what only 64-bit Windows shows: the verb run
+from a 64-bit process, where each installer writes the navigation pane's folder, the x86
+package's refusal, and the x86 package that earlier releases put on 64-bit machines replaced."""
+import re
+import shutil
+import subprocess
+
+import pytest
+
+import wineenv
+from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, msiexec, quietly, run_setup,
+                    setup_uninstall, version_define)
+from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE, HIDDEN_ON_DESKTOP
+from wineenv import DIST
+
+# Each test installs and removes what it needs: each may run in a worker of its own.
+EACH_TEST_ALONE = True
+
+INSTALL_FAILURE = 1603
+PRODUCT = version_define("MIREL_PRODUCT_NAME")
+UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+WRONG_PLATFORM = ("このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
+                  "64 ビット版の Windows では mirel-x64.msi を使ってください。")
+
+
+@pytest.fixture(scope="module")
+def prefix64():
+    display = wineenv.Display()
+    wine = wineenv.Prefix(display=display.start(), arch=wineenv.WIN64)
+    try:
+        wine.create()
+        for name in ("mirel-setup.exe", "mirel.msi", "mirel-x64.msi"):
+            shutil.copy(DIST / name, wine.drive_c / name)
+        yield wine
+    finally:
+        wine.destroy()
+        display.stop()
+
+
+@pytest.fixture(scope="module")
+def tool64(prefix64):
+    """Explorer's part, as a 64-bit process."""
+    return wineenv.Tool(prefix64, wineenv.WINDOWS_BUILD_64 / "mireltest.exe", "mireltest64")
+
+
+@pytest.fixture(scope="module")
+def tool32(prefix64, test_tools):
+    """A 32-bit process of the same prefix: it sees the 32-bit view."""
+    return wineenv.Tool(prefix64, test_tools / "mireltest.exe")
+
+
+@pytest.fixture
+def clean(prefix64, tool64):
+    """Nothing of ours on the machine, before the test and after it."""
+    def remove():
+        for package in ("mirel-x64.msi", "mirel.msi", "mirel-x86-old.msi"):
+            if (prefix64.drive_c / package).exists():
+                msiexec(prefix64, "/x", "C:\\" + package)
+        if (prefix64.windows / "mirel-uninstall.exe").exists():
+            setup_uninstall(prefix64)
+        for name in ("mirel.exe", "Vb5stkit.dll"):
+            (prefix64.windows / name).unlink(missing_ok=True)
+        prefix64.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    remove()
+    yield
+    remove()
+
+
+def folder_in(tool):
+    """The folder's keys and values as the tool's view of the registry holds them."""
+    return tool.query_many(list(EXPECTED))
+
+
+def nothing_of_ours_in(tool):
+    found = tool.query_many(list(EXPECTED) + [(CLASS, None), (NAMESPACE, None)])
+    return [place for place, value in found.items() if value is not None and value[1] != b""]
+
+
+def entries(prefix, view):
+    """Our installed-programs entries in one view of the registry ("64" or "32")."""
+    output = prefix.run_wine(["reg", "query", UNINSTALL, "/s", "/v", "DisplayName", "/reg:" + view]).stdout
+    return [line for line in output.decode("cp932", "replace").splitlines() if "DisplayName" in line and PRODUCT in line]
+
+
+def assert_folder_for_64_bit_explorer(tool64, tool32):
+    assert folder_in(tool64) == EXPECTED
+    assert nothing_of_ours_in(tool32) == []
+    items = tool64.call("desktop", "-")[0]["items"]
+    assert FOLDER_NAME in items, items
+
+
+def test_the_verb_run_from_a_64_bit_process_asks_and_links(prefix64, tool64, clean):
+    prefix64.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    favorites = prefix64.favorites
+    folder = prefix64.drive_c / "六十四"
+    folder.mkdir(exist_ok=True)
+    shutil.rmtree(favorites, ignore_errors=True)
+
+    assert tool64.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+    assert tool64.text(VERB_KEY) == CAPTION
+    assert_linked(tool64.verb("C:\\六十四", "yes"), tool64, favorites, "C:\\六十四", read_by_tool=True)
+
+    # A standard user under the machine's verb, which no one may write.
+    shutil.rmtree(favorites)
+    with prefix64.server_held(tool64):
+        tool64.lock(MACHINE_VERB, "readonly")
+        tool64.lock(MACHINE_COMMAND, "readonly")
+        run = tool64.verb("C:\\六十四", "yes")
+    assert_linked(run, tool64, favorites, "C:\\六十四", read_by_tool=True)
+
+
+INSTALLERS = {
+    "x64-package": (lambda prefix, *options: msiexec(prefix, "/i", "C:\\mirel-x64.msi", *options),
+                    lambda prefix: msiexec(prefix, "/x", "C:\\mirel-x64.msi")),
+    "setup": (lambda prefix, *options: run_setup(prefix, *options), setup_uninstall),
+}
+
+
+@pytest.mark.parametrize("installer", INSTALLERS)
+def test_each_installer_writes_the_folder_where_64_bit_explorer_reads_it(prefix64, tool64, tool32, clean, installer):
+    install, uninstall = INSTALLERS[installer]
+
+    assert install(prefix64) == 0
+
+    assert_folder_for_64_bit_explorer(tool64, tool32)
+    assert tool64.text(VERB_KEY) == CAPTION
+    assert tool64.text(VERB_KEY + "\\command") == "C:\\windows\\mirel.exe %1"
+    assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
+
+    assert uninstall(prefix64) == 0
+
+    assert nothing_of_ours_in(tool64) == [] and nothing_of_ours_in(tool32) == []
+    assert tool64.query(VERB_KEY) is None
+    assert entries(prefix64, "64") + entries(prefix64, "32") == []
+    assert not (prefix64.windows / "mirel.exe").exists()
+
+
+@pytest.mark.parametrize("options", [("NAVIGATIONPANE=0",), ("ADDLOCAL=ALL", "REMOVE=NavigationPane")])
+def test_the_x64_package_leaves_the_folder_out_when_told(prefix64, tool64, tool32, clean, options):
+    assert msiexec(prefix64, "/i", "C:\\mirel-x64.msi", *options) == 0
+
+    assert nothing_of_ours_in(tool64) == [] and nothing_of_ours_in(tool32) == []
+    assert tool64.text(VERB_KEY) == CAPTION
+    assert (prefix64.windows / "mirel.exe").exists()
+
+
+def test_the_x86_package_refuses_64_bit_windows_in_words_and_changes_nothing(prefix64, tool64, clean):
+    run = tool64.run("msiexec /i C:\\mirel.msi /qb", "C:\\", "ok")
+
+    assert run.exit_code == INSTALL_FAILURE
+    assert [box["texts"] for box in run.boxes] == [[WRONG_PLATFORM]]
+    assert tool64.run("msiexec /i C:\\mirel.msi /qn", "C:\\").exit_code == INSTALL_FAILURE
+    assert entries(prefix64, "64") + entries(prefix64, "32") == []
+    assert not (prefix64.windows / "mirel.exe").exists()
+    assert tool64.query(VERB_KEY) is None
+
+
+def earlier_x86_package(prefix):
+    """The x86 package as earlier releases made it, with no word against 64-bit Windows: what
+    went onto 64-bit machines, writing the folder into the 32-bit view."""
+    package = prefix.drive_c / "mirel-x86-old.msi"
+    shutil.copy(DIST / "mirel.msi", package)
+    subprocess.run(["msibuild", str(package), "-q", "DELETE FROM `LaunchCondition` WHERE `Condition` = "
+                    "'Installed OR NOT VersionNT64'"], check=True)
+    return "C:\\" + package.name
+
+
+def test_the_x64_package_replaces_an_x86_package_on_64_bit_windows(prefix64, tool64, tool32, clean):
+    assert msiexec(prefix64, "/i", earlier_x86_package(prefix64)) == 0
+    assert folder_in(tool32) == EXPECTED  # where 64-bit Explorer never looks
+    assert entries(prefix64, "32") != []
+
+    assert msiexec(prefix64, "/i", "C:\\mirel-x64.msi") == 0
+
+    assert_folder_for_64_bit_explorer(tool64, tool32)
+    assert entries(prefix64, "32") == [] and len(entries(prefix64, "64")) == 1
+    assert (prefix64.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
+
+
+def test_the_setup_and_the_x64_package_refuse_each_other(prefix64, tool64, clean):
+    assert run_setup(prefix64) == 0
+    assert tool64.run("msiexec /i C:\\mirel-x64.msi /qn", "C:\\").exit_code == INSTALL_FAILURE
+    assert setup_uninstall(prefix64) == 0
+
+    assert msiexec(prefix64, "/i", "C:\\mirel-x64.msi") == 0
+    assert run_setup(prefix64) == 2
+    assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
+
+
+def readme_deployment_lines():
+    """Every msiexec line of the README's deployment section (English), as printed there."""
+    text = (wineenv.ROOT / "README.md").read_text(encoding="utf-8")
+    section = text.split("## Deploying to many machines", 1)[1].split("\n## ", 1)[0]
+    return sorted(set(re.findall(r"`(msiexec [^`]+)`", section)))
+
+
+def installed(prefix, tool64, tool32):
+    return (prefix.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
+
+
+# What each line of the README must leave, from a machine with nothing of ours on it (after
+# an install first, for the lines that need one).
+README_LINES = {
+    "msiexec /i mirel-x64.msi /qn": (False, lambda p, t64, t32: installed(p, t64, t32) and folder_in(t64) == EXPECTED),
+    "msiexec /i mirel-x64.msi NAVIGATIONPANE=0 /qn":
+        (False, lambda p, t64, t32: installed(p, t64, t32) and nothing_of_ours_in(t64) == []),
+    "msiexec /i mirel-x64.msi ADDLOCAL=ALL REMOVE=NavigationPane /qn":
+        (False, lambda p, t64, t32: installed(p, t64, t32) and nothing_of_ours_in(t64) == []),
+    "msiexec /x mirel-x64.msi /qn":
+        (True, lambda p, t64, t32: not (p.windows / "mirel.exe").exists() and nothing_of_ours_in(t64) == []),
+    "msiexec /i mirel-x64.msi REINSTALL=ALL REINSTALLMODE=omus /qn":
+        (True, lambda p, t64, t32: installed(p, t64, t32) and folder_in(t64) == EXPECTED),
+}
+
+
+def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64, tool32, clean):
+    lines = readme_deployment_lines()
+    assert lines == sorted(README_LINES), "a README line without a check, or a check without its line"
+    for line in lines:
+        after_install, leaves = README_LINES[line]
+        if after_install:
+            assert quietly(prefix64, "msiexec", "/i", "mirel-x64.msi", "/qn") == 0
+            if "REINSTALL" in line:
+                (prefix64.windows / "mirel.exe").unlink()  # what a repair puts back
+        # As an administrator types it, in the folder that holds the package.
+        assert quietly(prefix64, *line.split()) == 0, line
+        assert leaves(prefix64, tool64, tool32), line
+        quietly(prefix64, "msiexec", "/x", "mirel-x64.msi", "/qn")  # the next line starts from nothing
