@@ -12,6 +12,13 @@
 #define MIREL_FILE_NAME "Mirel.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"
 
+/* What package managers call the product (winget's manifests), in English beside Japanese. */
+#define MIREL_PACKAGE_IDENTIFIER "MirelTeam.MirelFavorites"
+#define MIREL_PRODUCT_NAME_EN "Mirel Favorites"
+#define MIREL_COMPANY_NAME_EN "Mirel Team"
+#define MIREL_DESCRIPTION_EN "Adds a folder to Explorer's Favorites from its context menu"
+#define MIREL_LICENSE "Proprietary"
+
 /* The folder verb, as the program and both installers write it. */
 #define MIREL_VERB_KEY "Directory\\shell\\Tovesk"
 #define MIREL_VERB_CAPTION "お気に入りに追加 (&A)"

@@ -48,4 +48,10 @@ sign dist/mirel.msi
 sign dist/mirel-x64.msi
 stamp dist/*
 (cd dist && sha256sum mirel.exe Vb5stkit.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
+# The package manager's manifests, for the folder the release is published in.
+if [ -n "${MIREL_RELEASE_URL:-}" ]; then
+    /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL"
+else
+    echo "winget manifests not written: set MIREL_RELEASE_URL to the folder the release is published in."
+fi
 echo "Built: $(ls dist | tr "\n" " ")"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ libgtest-dev python3 python3-pytest python3-pytest-xdist clang libclang-rt-14-dev
+    cmake g++ libgtest-dev python3 python3-pytest python3-pytest-xdist python3-yaml clang libclang-rt-14-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64 xvfb xauth locales fonts-ipafont-gothic
     liblnk-utils icoutils nsis wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs

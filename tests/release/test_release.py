@@ -15,6 +15,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 import wineenv  # noqa: E402
 
+RELEASE_URL = "https://example.org/mirel/0.0.1"
 FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
 
 
@@ -70,7 +71,7 @@ def builds(scratch, certificate):
         if ".git" not in path.parts:
             os.utime(path, None, follow_symlinks=False)
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
-        results = [pool.submit(build, short), pool.submit(build, long),
+        results = [pool.submit(build, short), pool.submit(build, long, MIREL_RELEASE_URL=RELEASE_URL),
                    pool.submit(build, signed, MIREL_SIGN_CERT=str(certificate / "signer.pem"),
                                MIREL_SIGN_KEY=str(certificate / "signer.key"))]
         return [result.result() for result in results]
@@ -86,6 +87,14 @@ def test_one_commit_builds_the_same_bytes_in_any_folder(builds):
     sums = (short / "SHA256SUMS").read_text()
     assert sorted(line.split()[1] for line in sums.splitlines()) == sorted(FILES)
     assert (long / "SHA256SUMS").read_text() == sums
+
+
+def test_the_package_managers_manifests_come_with_a_release_url_alone(builds):
+    short, long, _ = builds
+    assert not (short / "winget").exists()
+    written = sorted(path.name for path in (long / "winget").glob("*/*.yaml"))
+    assert len(written) == 4 and all(RELEASE_URL + "/" in path.read_text(encoding="utf-8")
+                                     for path in (long / "winget").glob("*/*.installer.yaml")), written
 
 
 def test_a_build_without_a_certificate_is_unsigned(builds, certificate):

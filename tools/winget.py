@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Writes the Windows Package Manager (winget) manifests of a release from the built files:
+dist/winget/<version>/, the four files of a multi-file manifest (version, defaultLocale ja-JP,
+locale en-US, installer) for ManifestVersion 1.12.0, ready to be submitted to the community
+repository as they stand.
+
+The product's names come from res/version.h through tools/product.py; each installer's SHA-256
+from the file just built, the packages' product and upgrade codes from the packages themselves.
+Every scalar is written quoted, so that no YAML reader takes a version for a number or a GUID
+in braces for a mapping. A field that the schema would refuse stops the build, named.
+
+Usage: winget.py --url RELEASE_FOLDER_URL [--dist DIR] [--output DIR] [--version VERSION]
+"""
+import argparse
+import hashlib
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import product
+
+ROOT = Path(__file__).resolve().parents[1]
+MANIFEST_VERSION = "1.12.0"
+SCHEMA = "https://aka.ms/winget-manifest.%s.1.12.0.schema.json"
+SETUP = "mirel-setup.exe"
+
+# The schema's own rules for the fields we write (winget-cli, schemas/JSON/manifests/v1.12.0).
+IDENTIFIER = re.compile(r'^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$')
+VERSION = re.compile(r'^[^\\/:*?"<>|\x01-\x1f]+$')
+URL = re.compile(r'^[Hh][Tt][Tt][Pp][Ss]?://.+$')
+GUID = re.compile(r'^\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$')
+LIMITS = {"PackageIdentifier": 128, "PackageVersion": 128, "InstallerUrl": 2048}
+
+
+class FieldError(ValueError):
+    def __init__(self, field, value, why):
+        super().__init__("%s %r %s" % (field, value, why))
+
+
+def checked(field, value, pattern=None, shortest=1, longest=None):
+    """value, when the schema takes it for field; else FieldError names the field."""
+    longest = longest or LIMITS.get(field, 256)
+    if not shortest <= len(value) <= longest:
+        raise FieldError(field, value, "must be %d to %d characters long" % (shortest, longest))
+    if pattern and not pattern.match(value):
+        raise FieldError(field, value, "is not of the form the schema takes")
+    return value
+
+
+def quoted(text):
+    return "'" + str(text).replace("'", "''") + "'"
+
+
+def render(kind, fields):
+    """One manifest file: its schema line, then each field, quoted; a list of mappings for
+    Installers and AppsAndFeaturesEntries."""
+    lines = ["# yaml-language-server: $schema=" + SCHEMA % kind, ""]
+
+    def emit(name, value, indent):
+        pad = " " * indent
+        if isinstance(value, list):
+            lines.append(pad + name + ":")
+            for item in value:
+                first = True
+                for key, inner in item.items():
+                    prefix = pad + ("- " if first else "  ")
+                    if isinstance(inner, (list, dict)):
+                        emit_nested(prefix, key, inner, indent + 2)
+                    else:
+                        lines.append(prefix + key + ": " + quoted(inner))
+                    first = False
+        elif isinstance(value, dict):
+            lines.append(pad + name + ":")
+            for key, inner in value.items():
+                lines.append(pad + "  " + key + ": " + quoted(inner))
+        else:
+            lines.append(pad + name + ": " + quoted(value))
+
+    def emit_nested(prefix, key, inner, indent):
+        lines.append(prefix + key + ":")
+        pad = " " * (indent + 2)
+        if isinstance(inner, dict):
+            for name, value in inner.items():
+                lines.append(pad + name + ": " + quoted(value))
+        else:
+            for item in inner:
+                first = True
+                for name, value in item.items():
+                    lines.append(pad + ("- " if first else "  ") + name + ": " + quoted(value))
+                    first = False
+
+    for name, value in fields.items():
+        emit(name, value, 0)
+    return "\n".join(lines) + "\n"
+
+
+def sha256(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest().upper()
+
+
+def package_property(package, name):
+    table = subprocess.run(["msiinfo", "export", str(package), "Property"], capture_output=True, text=True,
+                           check=True).stdout
+    for line in table.splitlines():
+        key, _, value = line.rstrip("\r").partition("\t")
+        if key == name:
+            return value
+    raise SystemExit("winget: %s has no %s" % (package.name, name))
+
+
+def manifests(url, dist, version=None):
+    """The four files' names and texts."""
+    facts = product.defines()
+    identifier = checked("PackageIdentifier", facts["MIREL_PACKAGE_IDENTIFIER"], IDENTIFIER)
+    version = checked("PackageVersion", product.msi_version() if version is None else version, VERSION)
+    folder = checked("InstallerUrl", url.rstrip("/"), URL, longest=2048 - 32)
+    common = {"PackageIdentifier": identifier, "PackageVersion": version}
+
+    def locale(kind, code, publisher, name, description):
+        return dict(common, PackageLocale=code,
+                    Publisher=checked("Publisher", publisher, shortest=2),
+                    PackageName=checked("PackageName", name, shortest=2),
+                    License=checked("License", facts["MIREL_LICENSE"], shortest=3, longest=512),
+                    ShortDescription=checked("ShortDescription", description, shortest=3),
+                    ManifestType=kind, ManifestVersion=MANIFEST_VERSION)
+
+    setup = {"InstallerType": "nullsoft", "Scope": "machine", "InstallerUrl": folder + "/" + SETUP,
+             "InstallerSha256": sha256(dist / SETUP), "InstallerSwitches": {"Silent": "/S", "SilentWithProgress": "/S"},
+             # The name of the setup's key under Uninstall.
+             "ProductCode": "Mirel", "UpgradeBehavior": "install", "ElevationRequirement": "elevatesSelf",
+             "MinimumOSVersion": "5.0.0.0"}
+    installers = [dict({"Architecture": "x86"}, **setup), dict({"Architecture": "x64"}, **setup)]
+    minimum = {"x86": "5.1.2600.0", "x64": "5.2.3790.0"}  # Windows Installer 3.1: XP SP2; x64: XP x64
+    for platform in product.PLATFORMS:
+        package = dist / product.PACKAGE_NAMES[platform]
+        code = checked("ProductCode", package_property(package, "ProductCode"), GUID)
+        upgrade = checked("UpgradeCode", package_property(package, "UpgradeCode"), GUID)
+        installers.append({
+            "Architecture": platform, "InstallerType": "msi", "Scope": "machine",
+            "InstallerUrl": folder + "/" + package.name, "InstallerSha256": sha256(package),
+            "ProductCode": code, "UpgradeBehavior": "install", "ElevationRequirement": "elevatesSelf",
+            "MinimumOSVersion": minimum[platform],
+            "AppsAndFeaturesEntries": [{"DisplayName": facts["MIREL_PRODUCT_NAME"], "Publisher": facts["MIREL_COMPANY_NAME"],
+                                        "ProductCode": code, "UpgradeCode": upgrade}],
+        })
+    return {
+        identifier + ".yaml": render("version", dict(common, DefaultLocale="ja-JP", ManifestType="version",
+                                                       ManifestVersion=MANIFEST_VERSION)),
+        identifier + ".locale.ja-JP.yaml": render("defaultLocale", locale(
+            "defaultLocale", "ja-JP", facts["MIREL_COMPANY_NAME"], facts["MIREL_PRODUCT_NAME"], facts["MIREL_DESCRIPTION"])),
+        identifier + ".locale.en-US.yaml": render("locale", locale(
+            "locale", "en-US", facts["MIREL_COMPANY_NAME_EN"], facts["MIREL_PRODUCT_NAME_EN"], facts["MIREL_DESCRIPTION_EN"])),
+        identifier + ".installer.yaml": render("installer", dict(common, Installers=installers, ManifestType="installer",
+                                                                 ManifestVersion=MANIFEST_VERSION)),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--url", required=True, help="the folder the release is published in")
+    parser.add_argument("--dist", default=str(ROOT / "dist"))
+    parser.add_argument("--output", help="default: <dist>/winget/<version>")
+    parser.add_argument("--version", help="in place of res/version.h's (for tests)")
+    options = parser.parse_args()
+    try:
+        files = manifests(options.url, Path(options.dist), options.version)
+    except ValueError as error:
+        sys.exit("winget: %s" % error)
+    version = product.msi_version() if options.version is None else options.version
+    output = Path(options.output or Path(options.dist) / "winget" / version)
+    output.mkdir(parents=True, exist_ok=True)
+    for name, text in files.items():
+        (output / name).write_text(text, encoding="utf-8", newline="\n")
+    print("winget manifests: %s" % output)
+
+
+if __name__ == "__main__":
+    main()
