@@ -37,9 +37,17 @@ target_compile_options(mireltest PRIVATE -Wall -Wextra)
 target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 
-# The 64-bit build (the windows64 preset) is the stand-in alone: a 64-bit Explorer runs the verb
-# on 64-bit Windows. The program and its library stay 32-bit.
+# The 64-bit build (the windows64 preset): the stand-in, as a 64-bit Explorer runs the verb on
+# 64-bit Windows, and MirelMenu.dll, the command of Windows 11's first context menu, which
+# Explorer loads into its 64-bit COM surrogate. The program and its library stay 32-bit.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_library(MirelMenu SHARED menu/mirel_menu.cpp)
+    target_include_directories(MirelMenu PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
+    target_compile_options(MirelMenu PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
+    target_link_libraries(MirelMenu PRIVATE ole32 shell32 shlwapi user32 uuid)
+    target_link_options(MirelMenu PRIVATE -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+    set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)
     return()
 endif()
 

@@ -26,4 +26,7 @@
 #define MIREL_FOLDER_NAME "エクスプローラお気に入り"
 #define MIREL_FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
 
+/* The command of Windows 11's first context menu for folders: its COM class (MirelMenu.dll). */
+#define MIREL_MENU_CLSID "{3E9B7C41-5D2A-4F86-B0C3-8A1D6E4F2B97}"
+
 #endif

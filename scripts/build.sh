@@ -26,13 +26,16 @@ sign() { [ -z "$signing" ] || scripts/sign.sh "$1"; }
 
 cmake --preset windows >/dev/null
 cmake --build build/win -j"$(nproc)"
-# The tests' 64-bit stand-in for Explorer, as 64-bit Windows runs the verb.
+# The 64-bit build: Windows 11's first-menu command MirelMenu.dll, and the tests' 64-bit
+# stand-in for Explorer.
 cmake --preset windows64 >/dev/null
 cmake --build build/win64 -j"$(nproc)"
 rm -rf dist
 cmake --install build/win >/dev/null
+cp build/win64/MirelMenu.dll dist/
 sign dist/mirel.exe
 sign dist/Vb5stkit.dll
+sign dist/MirelMenu.dll
 stamp dist/*
 
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
@@ -47,7 +50,7 @@ sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi
 stamp dist/*
-(cd dist && sha256sum mirel.exe Vb5stkit.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
+(cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
 # The package manager's manifests, for the folder the release is published in.
 if [ -n "${MIREL_RELEASE_URL:-}" ]; then
     /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL"

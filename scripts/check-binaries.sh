@@ -92,6 +92,18 @@ for library in $(imports "$dll"); do
 done
 check_wide_imports Vb5stkit.dll "$dll"
 
+# Windows 11's first-menu command: a 64-bit in-process server (PE32+, x86-64) with the two
+# entries COM asks for, and nothing but what Windows itself has.
+menu=$(objdump -p dist/MirelMenu.dll)
+grep -q 'Magic[[:space:]]*020b' <<<"$menu" || fail "MirelMenu.dll is not PE32+"
+grep -q 'file format pei-x86-64' <<<"$menu" || fail "MirelMenu.dll is not for x86-64"
+for entry in DllGetClassObject DllCanUnloadNow; do
+    grep -Eq "\\[ *[0-9]+\\] $entry\$" <<<"$menu" || fail "MirelMenu.dll does not export $entry"
+done
+for library in $(imports "$menu"); do
+    case $library in kernel32.dll|msvcrt.dll|ole32.dll|shlwapi.dll|user32.dll) ;; *) fail "MirelMenu.dll imports $library" ;; esac
+done
+
 icons=$(icotool -l res/mirel.ico)
 expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2
 --icon --index=2 --width=32 --height=32 --bit-depth=4 --palette-size=16

@@ -16,7 +16,7 @@ sys.path.insert(0, str(ROOT / "tools"))
 import wineenv  # noqa: E402
 
 RELEASE_URL = "https://example.org/mirel/0.0.1"
-FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
+FILES = ("mirel.exe", "Vb5stkit.dll", "MirelMenu.dll", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
 
 
 def clone(where):

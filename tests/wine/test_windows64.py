@@ -229,3 +229,74 @@ def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64,
         assert quietly(prefix64, *line.split()) == 0, line
         assert leaves(prefix64, tool64, tool32), line
         quietly(prefix64, "msiexec", "/x", "mirel-x64.msi", "/qn")  # the next line starts from nothing
+
+
+# Windows 11's first context menu: the folder command, MirelMenu.dll, registered as an in-process
+# server of the prefix (as its package declares it to Windows 11) and created by a 64-bit process,
+# as Explorer's COM surrogate creates it.
+MENU_CLSID = version_define("MIREL_MENU_CLSID")
+ECS_ENABLED, ECS_HIDDEN = 0, 2
+LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # past 260 characters
+
+
+@pytest.fixture
+def menu(prefix64, tool64, clean):
+    """The handler registered, the program in the Windows directory, folders to select."""
+    handler = prefix64.drive_c / "mirelmenu" / "MirelMenu.dll"
+    handler.parent.mkdir(exist_ok=True)
+    shutil.copy(DIST / "MirelMenu.dll", handler)
+    server = "HKCR\\CLSID\\" + MENU_CLSID + "\\InProcServer32"
+    # Debian's wine runs reg.exe as a 32-bit program: the 64-bit view is asked for by name.
+    prefix64.run_wine(["reg", "add", server, "/ve", "/d", prefix64.windows_path(handler), "/f", "/reg:64"], check=True)
+    prefix64.run_wine(["reg", "add", server, "/v", "ThreadingModel", "/d", "Apartment", "/f", "/reg:64"], check=True)
+    prefix64.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    made = []
+    for folder in ("C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\絵文字 \U0001F4F7", "C:\\選ぶ\\三つ目", LONG_FOLDER):
+        path = prefix64.drive_c.joinpath(*folder[3:].split("\\"))
+        path.mkdir(parents=True, exist_ok=True)
+        made.append(path)
+    (prefix64.drive_c / "選ぶ" / "メモ.txt").write_bytes(b"memo")
+    shutil.rmtree(prefix64.favorites, ignore_errors=True)
+    yield lambda action, *paths: tool64.call("menu", MENU_CLSID, action, *paths)
+    for top in ("選ぶ", "長い"):
+        shutil.rmtree(prefix64.drive_c / top, ignore_errors=True)
+    prefix64.run_wine(["reg", "delete", "HKCR\\CLSID\\" + MENU_CLSID, "/f", "/reg:64"])
+
+
+SELECTIONS = {
+    "one-folder": (["C:\\選ぶ\\写真 2026"], ECS_ENABLED),
+    "japanese-name": (["C:\\選ぶ\\日本語の名前"], ECS_ENABLED),
+    "emoji-name": (["C:\\選ぶ\\絵文字 \U0001F4F7"], ECS_ENABLED),
+    "past-260": ([LONG_FOLDER], ECS_ENABLED),
+    "three-folders": (["C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\三つ目"], ECS_ENABLED),
+    "sixteen-folders": (["C:\\選ぶ\\三つ目"] * 16, ECS_HIDDEN),
+    "a-file": (["C:\\選ぶ\\メモ.txt"], ECS_HIDDEN),
+    "folder-and-file": (["C:\\選ぶ\\三つ目", "C:\\選ぶ\\メモ.txt"], ECS_HIDDEN),
+    "empty": ([], ECS_HIDDEN),
+    "no-array": (["null"], ECS_HIDDEN),
+}
+
+
+def test_the_first_menus_command_shows_for_folders_alone(menu):
+    for name, (paths, state) in SELECTIONS.items():
+        answer = menu("state", *paths)[-1]
+        assert "state" in answer, (name, answer)
+        assert answer["state"] == state, (name, answer)
+        assert answer["title"] == "お気に入りに追加"
+        assert answer["icon"] == "C:\\windows\\mirel.exe,0"
+        assert answer["flags"] == 0
+
+
+@pytest.mark.parametrize("selection", ["one-folder", "emoji-name", "three-folders"])
+def test_the_first_menus_command_runs_the_program_once_for_each_folder(prefix64, tool64, menu, selection):
+    paths = SELECTIONS[selection][0]
+
+    lines = menu("invoke", *paths)
+
+    assert [line["invoked"] for line in lines if "invoked" in line] == ["0x00000000"]
+    boxes = [line["box"] for line in lines if "box" in line]
+    assert [box["texts"] for box in boxes] == [["「エクスプローラお気に入り」に登録しますか？"]] * len(paths)
+    assert [line["exit"] for line in lines if "exit" in line] == [0] * len(paths)
+    names = sorted(path.rsplit("\\", 1)[1] + ".lnk" for path in paths)
+    assert sorted(entry.name for entry in prefix64.favorites.iterdir()) == names
+    assert sorted(tool64.link_target(prefix64.favorites / name) for name in names) == sorted(paths)

@@ -37,6 +37,11 @@
 //                                       scanner or the shell reading an icon does), say so, and
 //                                       close it MS milliseconds later; with AFTER (a search
 //                                       pattern), MS milliseconds after something matches it
+//   mireltest menu CLSID state|invoke [PATH...]  create the folder command of the first context
+//                                       menu (COM class CLSID) and ask it, for a selection of
+//                                       PATHs (none: an empty selection; "null": no array), its
+//                                       state, title, icon and flags; with invoke, call Invoke and
+//                                       answer Yes to the question of each program it starts
 //   mireltest samename A B [A B ...]    whether the link library takes paths A and B for one,
 //                                       by the system's ordinal comparison and by the upper-case
 //                                       table that stands in for it before Vista; a line a pair
@@ -106,17 +111,29 @@ std::wstring ClassName(HWND window) {
     return name;
 }
 
+// A box of processId's; with others, a box of any other process but those and this one.
 struct BoxSearch {
     DWORD processId;
     HWND found;
+    const std::vector<DWORD>* others = nullptr;
+    DWORD owner = 0;
 };
+
+bool IsSought(const BoxSearch& search, DWORD owner) {
+    if (!search.others) return owner == search.processId;
+    if (owner == ::GetCurrentProcessId()) return false;
+    for (DWORD pid : *search.others)
+        if (pid == owner) return false;
+    return true;
+}
 
 BOOL CALLBACK FindBoxOf(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<BoxSearch*>(parameter);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && ::IsWindowVisible(window) && ClassName(window) == L"#32770") {
+    if (IsSought(*search, owner) && ::IsWindowVisible(window) && ClassName(window) == L"#32770") {
         search->found = window;
+        search->owner = owner;
         return FALSE;
     }
     return TRUE;
@@ -595,6 +612,82 @@ int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
     return 0;
 }
 
+// Answers Yes to the first box of each of count other processes, then waits for each to end.
+void AnswerProgramsStartedByOthers(DWORD count) {
+    std::vector<DWORD> answered;
+    std::vector<HANDLE> processes;
+    const DWORD start = ::GetTickCount();
+    while (answered.size() < count && ::GetTickCount() - start < kBoxTimeoutMs * count) {
+        BoxSearch search = {0, nullptr, &answered};
+        ::EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) {
+            ::Sleep(50);
+            continue;
+        }
+        ::Sleep(300);  // let the box finish drawing
+        processes.push_back(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, search.owner));
+        Write("{\"pid\": " + std::to_string(search.owner) + "}\n");
+        Describe(search.found, "box");
+        answered.push_back(search.owner);
+        Press(search.found, IDYES);
+    }
+    for (HANDLE process : processes) {
+        DWORD exitCode = 259;
+        if (process && ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(process, &exitCode);
+        Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
+        if (process) ::CloseHandle(process);
+    }
+}
+
+std::string Hex(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return std::string("\"") + text + "\"";
+}
+
+int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<std::wstring>& paths) {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CLSID clsid = {};
+    ::CLSIDFromString(classId, &clsid);
+    IExplorerCommand* command = nullptr;
+    HRESULT result = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerCommand,
+                                        reinterpret_cast<void**>(&command));
+    if (FAILED(result)) {
+        Write("{\"error\": " + Hex(result) + "}\n");
+        return 1;
+    }
+    IShellItemArray* items = nullptr;
+    const bool noArray = paths.size() == 1 && paths[0] == L"null";
+    if (!noArray) {
+        std::vector<PIDLIST_ABSOLUTE> lists;
+        for (const std::wstring& path : paths) lists.push_back(::ILCreateFromPathW(path.c_str()));
+        result = ::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(lists.size()),
+                                                     const_cast<PCIDLIST_ABSOLUTE_ARRAY>(lists.data()), &items);
+        for (PIDLIST_ABSOLUTE list : lists) ::ILFree(list);
+        if (FAILED(result)) Write("{\"array_error\": " + Hex(result) + "}\n");
+    }
+    EXPCMDSTATE state = ECS_DISABLED;
+    const HRESULT stated = command->GetState(items, TRUE, &state);
+    LPWSTR title = nullptr, icon = nullptr;
+    command->GetTitle(items, &title);
+    command->GetIcon(items, &icon);
+    EXPCMDFLAGS flags = 0;
+    command->GetFlags(&flags);
+    Write("{\"state\": " + std::to_string(state) + ", \"state_result\": " + Hex(stated) + ", \"title\": " +
+          Json(title ? title : L"") + ", \"icon\": " + Json(icon ? icon : L"") + ", \"flags\": " + std::to_string(flags) + "}\n");
+    ::CoTaskMemFree(title);
+    ::CoTaskMemFree(icon);
+    if (action == L"invoke") {
+        result = command->Invoke(items, nullptr);
+        Write("{\"invoked\": " + Hex(result) + "}\n");
+        if (SUCCEEDED(result)) AnswerProgramsStartedByOthers(static_cast<DWORD>(paths.size()));
+    }
+    if (items) items->Release();
+    command->Release();
+    ::CoUninitialize();
+    return 0;
+}
+
 int SameName(const wchar_t* a, const wchar_t* b) {
     const linklib::Path pathA(reinterpret_cast<const char16_t*>(a)), pathB(reinterpret_cast<const char16_t*>(b));
     const bool ordinal = linklib::SamePathText(pathA, pathB);
@@ -641,6 +734,7 @@ int wmain() {
     }
     if (command == L"lock" && count >= 4) return Lock(argv[2], argv[3]);
     if (command == L"listing") return Listing(argv[2]);
+    if (command == L"menu" && count >= 4) return Menu(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr);
     if (command == L"samename" && count >= 4) {
         for (int at = 2; at + 1 < count; at += 2) SameName(argv[at], argv[at + 1]);

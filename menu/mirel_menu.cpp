@@ -1,0 +1,283 @@
+// MirelMenu.dll: the command of Windows 11's first context menu, for folders. One COM class that
+// implements IExplorerCommand, which Explorer creates in its COM surrogate (so the DLL is 64-bit
+// on 64-bit Windows, while the program stays 32-bit). It cannot load the program's 32-bit link
+// library, so Invoke starts the program itself, once for each folder, with exactly the command
+// line that the classic verb gives: <Windows directory>\mirel.exe <folder>. The program then asks
+// and links as it always does.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <shobjidl.h>
+
+#include <new>
+
+#include "res/version.h"
+
+namespace {
+
+// Explorer offers a classic verb for at most this many selected items.
+constexpr DWORD kMostFolders = 15;
+
+LONG g_objects = 0;  // live objects and locks: the DLL may be unloaded when there are none
+
+const wchar_t kTitle[] = L"お気に入りに追加";
+const wchar_t kApplicationTitle[] = L"" MIREL_PRODUCT_NAME;
+const wchar_t kCannotStart[] = L"mirel.exe を起動できませんでした。";
+
+CLSID CommandClass() {
+    CLSID clsid = {};
+    ::CLSIDFromString(L"" MIREL_MENU_CLSID, &clsid);
+    return clsid;
+}
+
+// A text on the heap of the process, freed by its owner; null when no memory is left.
+class HeapText {
+public:
+    explicit HeapText(SIZE_T units) : text_(static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, units * sizeof(wchar_t)))) {}
+    ~HeapText() {
+        if (text_) ::HeapFree(::GetProcessHeap(), 0, text_);
+    }
+    HeapText(const HeapText&) = delete;
+    HeapText& operator=(const HeapText&) = delete;
+    wchar_t* get() const { return text_; }
+
+private:
+    wchar_t* text_;
+};
+
+// A text that the shell allocated.
+class ShellText {
+public:
+    ShellText() = default;
+    ~ShellText() { ::CoTaskMemFree(text_); }
+    ShellText(const ShellText&) = delete;
+    ShellText& operator=(const ShellText&) = delete;
+    LPWSTR* out() { return &text_; }
+    const wchar_t* get() const { return text_; }
+
+private:
+    LPWSTR text_ = nullptr;
+};
+
+// One COM reference.
+template <typename Interface>
+class Ref {
+public:
+    Ref() = default;
+    ~Ref() {
+        if (pointer_) pointer_->Release();
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Interface** out() { return &pointer_; }
+    Interface* operator->() const { return pointer_; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// "<Windows directory>\mirel.exe", where the installers put the program: false when it does not fit.
+bool ProgramPath(wchar_t (&path)[MAX_PATH]) {
+    const UINT length = ::GetSystemWindowsDirectoryW(path, MAX_PATH);
+    return length > 0 && length + 11 < MAX_PATH && ::lstrcatW(path, L"\\mirel.exe");
+}
+
+// The file-system path of one selected item, when it is a folder of the file system.
+bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
+    Ref<IShellItem> item;
+    if (FAILED(items->GetItemAt(index, item.out()))) return false;
+    SFGAOF attributes = 0;
+    const SFGAOF wanted = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
+    if (FAILED(item->GetAttributes(wanted, &attributes))) return false;
+    // A zip file is a folder of the shell but a stream of the file system: no folder to link.
+    if ((attributes & wanted) != (SFGAO_FILESYSTEM | SFGAO_FOLDER)) return false;
+    return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.out())) && path.get() && path.get()[0];
+}
+
+// Whether the command applies: one to kMostFolders items, every one a file-system folder.
+bool AppliesTo(IShellItemArray* items) {
+    DWORD count = 0;
+    if (!items || FAILED(items->GetCount(&count)) || count == 0 || count > kMostFolders) return false;
+    for (DWORD i = 0; i < count; ++i) {
+        ShellText path;
+        if (!FolderPath(items, i, path)) return false;
+    }
+    return true;
+}
+
+// Tells the user, in a box of the program's title, that the program could not be started and why.
+void TellCannotStart(DWORD error) {
+    wchar_t* reason = nullptr;
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+    HeapText text(::lstrlenW(kCannotStart) + 4 + (reason ? ::lstrlenW(reason) : 16) + 1);
+    if (text.get()) {
+        ::lstrcpyW(text.get(), kCannotStart);
+        ::lstrcatW(text.get(), L"\r\n\r\n");
+        if (reason) ::lstrcatW(text.get(), reason);
+        else ::wsprintfW(text.get() + ::lstrlenW(text.get()), L"%lu", error);
+    }
+    ::MessageBoxW(nullptr, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
+    if (reason) ::LocalFree(reason);
+}
+
+// Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
+DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
+    // The command line is written anew, since CreateProcessW may write into it.
+    HeapText commandLine(::lstrlenW(program) + 1 + ::lstrlenW(folder) + 1);
+    if (!commandLine.get()) return ERROR_NOT_ENOUGH_MEMORY;
+    ::lstrcpyW(commandLine.get(), program);
+    ::lstrcatW(commandLine.get(), L" ");
+    ::lstrcatW(commandLine.get(), folder);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The program named by its full path, never looked for along a search path.
+    if (!::CreateProcessW(program, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return ::GetLastError();
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return ERROR_SUCCESS;
+}
+
+// Each object lives on the process heap: no C++ runtime beyond placement new is needed.
+class FolderCommand final : public IExplorerCommand {
+public:
+    static FolderCommand* Create() {
+        void* memory = ::HeapAlloc(::GetProcessHeap(), 0, sizeof(FolderCommand));
+        return memory ? new (memory) FolderCommand() : nullptr;
+    }
+    FolderCommand(const FolderCommand&) = delete;
+    FolderCommand& operator=(const FolderCommand&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IExplorerCommand) {
+            *object = static_cast<IExplorerCommand*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = ::InterlockedDecrement(&references_);
+        if (left == 0) {
+            this->~FolderCommand();
+            ::HeapFree(::GetProcessHeap(), 0, this);
+        }
+        return left;
+    }
+
+    // The first menu shows no access key, so the title has none.
+    HRESULT STDMETHODCALLTYPE GetTitle(IShellItemArray*, LPWSTR* name) override {
+        if (!name) return E_POINTER;
+        return ::SHStrDupW(kTitle, name);
+    }
+    HRESULT STDMETHODCALLTYPE GetIcon(IShellItemArray*, LPWSTR* icon) override {
+        if (!icon) return E_POINTER;
+        *icon = nullptr;
+        wchar_t path[MAX_PATH + 2];
+        wchar_t program[MAX_PATH];
+        if (!ProgramPath(program)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        ::wsprintfW(path, L"%s,0", program);
+        return ::SHStrDupW(path, icon);
+    }
+    HRESULT STDMETHODCALLTYPE GetToolTip(IShellItemArray*, LPWSTR* tip) override {
+        if (tip) *tip = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalName(GUID* name) override {
+        if (!name) return E_POINTER;
+        *name = CommandClass();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetState(IShellItemArray* items, BOOL, EXPCMDSTATE* state) override {
+        if (!state) return E_POINTER;
+        *state = AppliesTo(items) ? ECS_ENABLED : ECS_HIDDEN;
+        return S_OK;
+    }
+    // Once for the whole selection: the program once for each folder, as the classic verb runs.
+    HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
+        if (!AppliesTo(items)) return E_INVALIDARG;
+        wchar_t program[MAX_PATH];
+        if (!ProgramPath(program)) {
+            TellCannotStart(ERROR_FILENAME_EXCED_RANGE);
+            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        }
+        DWORD count = 0;
+        items->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            ShellText folder;
+            if (!FolderPath(items, i, folder)) continue;
+            if (const DWORD error = StartProgramFor(program, folder.get())) {
+                TellCannotStart(error);
+                return HRESULT_FROM_WIN32(error);
+            }
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFlags(EXPCMDFLAGS* flags) override {
+        if (!flags) return E_POINTER;
+        *flags = ECF_DEFAULT;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EnumSubCommands(IEnumExplorerCommand** commands) override {
+        if (commands) *commands = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    FolderCommand() { ::InterlockedIncrement(&g_objects); }
+    ~FolderCommand() { ::InterlockedDecrement(&g_objects); }
+    LONG references_ = 1;
+};
+
+class Factory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // One factory for the life of the DLL: its references count for nothing.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        FolderCommand* command = FolderCommand::Create();
+        if (!command) return E_OUTOFMEMORY;
+        const HRESULT result = command->QueryInterface(iid, object);
+        command->Release();
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock) ::InterlockedIncrement(&g_objects);
+        else ::InterlockedDecrement(&g_objects);
+        return S_OK;
+    }
+};
+
+Factory g_factory;
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (clsid != CommandClass()) return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(iid, object);
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 ? S_OK : S_FALSE; }
