@@ -2,6 +2,18 @@
 # runtimes linked in so that it needs only what Windows itself has.
 enable_language(RC)
 
+# The linker writes SOURCE_DATE_EPOCH into every PE header, so each link depends on a file that
+# holds it, written at configure time only when the date changed: a new commit's date relinks
+# even where no source changed, and the same commit gives the same bytes however the tree was
+# used before.
+set(MIREL_DATE_STAMP ${CMAKE_BINARY_DIR}/source-date-epoch)
+file(CONFIGURE OUTPUT ${MIREL_DATE_STAMP} CONTENT "$ENV{SOURCE_DATE_EPOCH}\n")
+function(mirel_dated)
+    foreach(target ${ARGN})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MIREL_DATE_STAMP})
+    endforeach()
+endfunction()
+
 # The manifest, its version taken from res/version.h like everything else's.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/version.h
@@ -36,6 +48,7 @@ target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
 target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
 target_link_options(mireltest PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+mirel_dated(mireltest)
 
 # The 64-bit build (the windows64 preset): the stand-in, as a 64-bit Explorer runs the verb on
 # 64-bit Windows, and MirelMenu.dll, the command of Windows 11's first context menu, which
@@ -48,6 +61,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_link_libraries(MirelMenu PRIVATE ole32 shell32 shlwapi user32 uuid)
     target_link_options(MirelMenu PRIVATE -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
     set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)
+    mirel_dated(MirelMenu)
     return()
 endif()
 
@@ -97,6 +111,7 @@ endfunction()
 
 mirel_program(mirel)
 mirel_link_library(Vb5stkit)
+mirel_dated(mirel Vb5stkit)
 
 # For the tests only: both files as Windows 95, 98 and Me run them, every platform call on its
 # narrow branch, so that the narrow branch runs under Wine, which has the wide functions too.
@@ -107,6 +122,7 @@ foreach(target mirel_narrow Vb5stkit_narrow)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/narrow)
 endforeach()
 set_target_properties(mirel_narrow PROPERTIES OUTPUT_NAME mirel)
+mirel_dated(mirel_narrow Vb5stkit_narrow)
 
 # A library planted where the program must never look for its own.
 add_library(planted SHARED tests/wine/planted/planted.cpp)

@@ -10,7 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 0)
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
+        echo "build.sh: no commit to date the release from (not a git checkout?): set SOURCE_DATE_EPOCH." >&2
+        exit 1
+    fi
 fi
 export SOURCE_DATE_EPOCH
 stamp() { touch -h -d "@$SOURCE_DATE_EPOCH" "$@"; }
@@ -51,6 +55,11 @@ sign dist/mirel.msi
 sign dist/mirel-x64.msi
 stamp dist/*
 (cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
+# A release is reproducible only with the same tools: their Debian packages and versions.
+for package in g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
+               mingw-w64-common nsis wixl msitools osslsigncode python3; do
+    printf '%s %s\n' "$package" "$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo none)"
+done > dist/TOOLVERSIONS
 # The package manager's manifests, for the folder the release is published in.
 if [ -n "${MIREL_RELEASE_URL:-}" ]; then
     /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL"

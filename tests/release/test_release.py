@@ -89,6 +89,26 @@ def test_one_commit_builds_the_same_bytes_in_any_folder(builds):
     assert (long / "SHA256SUMS").read_text() == sums
 
 
+def test_the_tools_that_made_a_release_are_written_beside_its_sums(builds):
+    short, long, _ = builds
+    tools = (short / "TOOLVERSIONS").read_text()
+    versions = dict(line.split(" ", 1) for line in tools.splitlines())
+    for package in ("g++-mingw-w64-i686-win32", "nsis", "wixl", "msitools", "osslsigncode"):
+        assert versions.get(package, "none") != "none", package
+    assert (long / "TOOLVERSIONS").read_text() == tools
+
+
+def test_a_tree_without_a_commit_to_date_it_is_refused_in_words(tmp_path):
+    shutil.copytree(ROOT / "scripts", tmp_path / "scripts")
+    env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+
+    done = subprocess.run(["scripts/build.sh"], cwd=tmp_path, env=env, capture_output=True, text=True)
+
+    assert done.returncode != 0
+    assert "no commit to date the release from" in done.stderr
+    assert not (tmp_path / "dist").exists()
+
+
 def test_the_package_managers_manifests_come_with_a_release_url_alone(builds):
     short, long, _ = builds
     assert not (short / "winget").exists()
