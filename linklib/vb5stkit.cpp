@@ -12,6 +12,7 @@
 #include "linklib/link_place.h"
 #include "platform/text.h"
 #include "platform/wide_functions.h"
+#include "platform/win32/com_ref.h"
 #include "platform/win32/directory_search.h"
 #include "platform/win32/function_pointer.h"
 #include "platform/win32/handle.h"
@@ -21,26 +22,8 @@ namespace {
 
 using linklib::Path;
 using platform::UsesWideFunctions;
+using platform::win32::ComRef;
 using platform::win32::FileHandle;
-
-// Owns one COM interface pointer.
-template <typename Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (pointer_) pointer_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-
-    Interface* get() const { return pointer_; }
-    Interface* operator->() const { return pointer_; }
-    void** out() { return reinterpret_cast<void**>(&pointer_); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
 
 // COM for this call only: undone on the way out when this call was the one that started it.
 class ComSession {
@@ -153,10 +136,10 @@ public:
         const bool wide = UsesWideFunctions();
         const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                                    wide ? IID_IShellLinkW : IID_IShellLinkA,
-                                                   wide ? wide_.out() : narrow_.out());
+                                                   wide ? wide_.put_void() : narrow_.put_void());
         if (FAILED(created)) return created;
         IUnknown* link = wide ? static_cast<IUnknown*>(wide_.get()) : static_cast<IUnknown*>(narrow_.get());
-        return link->QueryInterface(IID_IPersistStream, stream_.out());
+        return link->QueryInterface(IID_IPersistStream, stream_.put_void());
     }
 
     HRESULT SetTarget(const Path& target, const Path& arguments) {
@@ -205,7 +188,7 @@ public:
         const FileHandle handle(linklib::OpenForReading(file));
         if (!handle.valid()) return LastErrorOr(ERROR_OPEN_FAILED);
         ComRef<IStream> memory;
-        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.out())); FAILED(made))
+        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, memory.put()); FAILED(made))
             return ErrorOf(made);
         if (const DWORD error = CopyInto(handle.get(), memory.get())) return error;
         const LARGE_INTEGER start = {};
@@ -218,7 +201,7 @@ public:
     // first, so that a failed write reports the system's own reason (a full disk, say).
     DWORD SaveTo(HANDLE file) {
         ComRef<IStream> memory;
-        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(memory.out())); FAILED(made))
+        if (const HRESULT made = ::CreateStreamOnHGlobal(nullptr, TRUE, memory.put()); FAILED(made))
             return ErrorOf(made);
         if (const HRESULT saved = stream_->Save(memory.get(), TRUE); FAILED(saved)) return ErrorOf(saved);
         ULARGE_INTEGER size = {};

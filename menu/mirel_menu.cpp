@@ -14,6 +14,7 @@
 
 #include <new>
 
+#include "platform/win32/com_ref.h"
 #include "res/version.h"
 
 namespace {
@@ -62,23 +63,6 @@ private:
     LPWSTR text_ = nullptr;
 };
 
-// One COM reference.
-template <typename Interface>
-class Ref {
-public:
-    Ref() = default;
-    ~Ref() {
-        if (pointer_) pointer_->Release();
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Interface** out() { return &pointer_; }
-    Interface* operator->() const { return pointer_; }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
 // "<Windows directory>\mirel.exe", where the installers put the program: false when it does not fit.
 bool ProgramPath(wchar_t (&path)[MAX_PATH]) {
     const UINT length = ::GetSystemWindowsDirectoryW(path, MAX_PATH);
@@ -87,8 +71,8 @@ bool ProgramPath(wchar_t (&path)[MAX_PATH]) {
 
 // The file-system path of one selected item, when it is a folder of the file system.
 bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
-    Ref<IShellItem> item;
-    if (FAILED(items->GetItemAt(index, item.out()))) return false;
+    platform::win32::ComRef<IShellItem> item;
+    if (FAILED(items->GetItemAt(index, item.put()))) return false;
     SFGAOF attributes = 0;
     const SFGAOF wanted = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
     if (FAILED(item->GetAttributes(wanted, &attributes))) return false;

@@ -52,47 +52,27 @@ def quoted(text):
     return "'" + str(text).replace("'", "''") + "'"
 
 
-def render(kind, fields):
-    """One manifest file: its schema line, then each field, quoted; a list of mappings for
-    Installers and AppsAndFeaturesEntries."""
-    lines = ["# yaml-language-server: $schema=" + SCHEMA % kind, ""]
-
-    def emit(name, value, indent):
-        pad = " " * indent
-        if isinstance(value, list):
+def field_lines(fields, indent=0):
+    """YAML lines for a mapping: a scalar quoted on its key's line, a mapping indented under its
+    key, a list of mappings as "- " items under its key."""
+    pad = " " * indent
+    lines = []
+    for name, value in fields.items():
+        if isinstance(value, dict):
+            lines += [pad + name + ":"] + field_lines(value, indent + 2)
+        elif isinstance(value, list):
             lines.append(pad + name + ":")
             for item in value:
-                first = True
-                for key, inner in item.items():
-                    prefix = pad + ("- " if first else "  ")
-                    if isinstance(inner, (list, dict)):
-                        emit_nested(prefix, key, inner, indent + 2)
-                    else:
-                        lines.append(prefix + key + ": " + quoted(inner))
-                    first = False
-        elif isinstance(value, dict):
-            lines.append(pad + name + ":")
-            for key, inner in value.items():
-                lines.append(pad + "  " + key + ": " + quoted(inner))
+                inner = field_lines(item, indent + 2)
+                lines += [pad + "- " + inner[0][indent + 2:]] + inner[1:]
         else:
             lines.append(pad + name + ": " + quoted(value))
+    return lines
 
-    def emit_nested(prefix, key, inner, indent):
-        lines.append(prefix + key + ":")
-        pad = " " * (indent + 2)
-        if isinstance(inner, dict):
-            for name, value in inner.items():
-                lines.append(pad + name + ": " + quoted(value))
-        else:
-            for item in inner:
-                first = True
-                for name, value in item.items():
-                    lines.append(pad + ("- " if first else "  ") + name + ": " + quoted(value))
-                    first = False
 
-    for name, value in fields.items():
-        emit(name, value, 0)
-    return "\n".join(lines) + "\n"
+def render(kind, fields):
+    """One manifest file: its schema line, then its fields."""
+    return "\n".join(["# yaml-language-server: $schema=" + SCHEMA % kind, ""] + field_lines(fields)) + "\n"
 
 
 def sha256(path):

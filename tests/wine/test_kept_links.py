@@ -5,8 +5,7 @@ import os
 
 import pytest
 
-import wineenv
-from checks import assert_link_failed, assert_linked, assert_visible_links, links
+from checks import assert_link_failed, assert_linked, assert_visible_links
 
 ERROR_ACCESS_DENIED = 5
 ERROR_SHARING_VIOLATION = 32

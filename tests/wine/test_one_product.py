@@ -23,9 +23,11 @@ SETUP_INSTALLED = (PRODUCT + " はセットアップ (mirel-setup.exe) でイン
 DOWNGRADE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。" % PRODUCT
 
 
-def entries(prefix):
-    """The installed-programs entries of ours, as DisplayName values under the uninstall key."""
-    output = prefix.run_wine(["reg", "query", UNINSTALL, "/s", "/v", "DisplayName"]).stdout.decode("cp932", "replace")
+def entries(prefix, view=None):
+    """The installed-programs entries of ours, as DisplayName values under the uninstall key (in
+    one view of the registry, "64" or "32", when given)."""
+    command = ["reg", "query", UNINSTALL, "/s", "/v", "DisplayName"] + (["/reg:" + view] if view else [])
+    output = prefix.run_wine(command).stdout.decode("cp932", "replace")
     return [line for line in output.splitlines() if "DisplayName" in line and PRODUCT in line]
 
 

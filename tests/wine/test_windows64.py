@@ -13,15 +13,13 @@ import pytest
 import wineenv
 from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, msiexec, quietly, run_setup,
                     setup_uninstall, version_define)
-from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE, HIDDEN_ON_DESKTOP
+from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
+from test_one_product import INSTALL_FAILURE, entries
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
 EACH_TEST_ALONE = True
 
-INSTALL_FAILURE = 1603
-PRODUCT = version_define("MIREL_PRODUCT_NAME")
-UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 WRONG_PLATFORM = ("このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
                   "64 ビット版の Windows では mirel-x64.msi を使ってください。")
 
@@ -77,12 +75,6 @@ def folder_in(tool):
 def nothing_of_ours_in(tool):
     found = tool.query_many(list(EXPECTED) + [(CLASS, None), (NAMESPACE, None)])
     return [place for place, value in found.items() if value is not None and value[1] != b""]
-
-
-def entries(prefix, view):
-    """Our installed-programs entries in one view of the registry ("64" or "32")."""
-    output = prefix.run_wine(["reg", "query", UNINSTALL, "/s", "/v", "DisplayName", "/reg:" + view]).stdout
-    return [line for line in output.decode("cp932", "replace").splitlines() if "DisplayName" in line and PRODUCT in line]
 
 
 def assert_folder_for_64_bit_explorer(tool64, tool32):
@@ -197,26 +189,26 @@ def readme_deployment_lines():
     return sorted(set(re.findall(r"`(msiexec [^`]+)`", section)))
 
 
-def installed(prefix, tool64, tool32):
+def installed(prefix, tool64):
     return (prefix.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
 
 # What each line of the README must leave, from a machine with nothing of ours on it (after
 # an install first, for the lines that need one).
 README_LINES = {
-    "msiexec /i mirel-x64.msi /qn": (False, lambda p, t64, t32: installed(p, t64, t32) and folder_in(t64) == EXPECTED),
+    "msiexec /i mirel-x64.msi /qn": (False, lambda p, t64: installed(p, t64) and folder_in(t64) == EXPECTED),
     "msiexec /i mirel-x64.msi NAVIGATIONPANE=0 /qn":
-        (False, lambda p, t64, t32: installed(p, t64, t32) and nothing_of_ours_in(t64) == []),
+        (False, lambda p, t64: installed(p, t64) and nothing_of_ours_in(t64) == []),
     "msiexec /i mirel-x64.msi ADDLOCAL=ALL REMOVE=NavigationPane /qn":
-        (False, lambda p, t64, t32: installed(p, t64, t32) and nothing_of_ours_in(t64) == []),
+        (False, lambda p, t64: installed(p, t64) and nothing_of_ours_in(t64) == []),
     "msiexec /x mirel-x64.msi /qn":
-        (True, lambda p, t64, t32: not (p.windows / "mirel.exe").exists() and nothing_of_ours_in(t64) == []),
+        (True, lambda p, t64: not (p.windows / "mirel.exe").exists() and nothing_of_ours_in(t64) == []),
     "msiexec /i mirel-x64.msi REINSTALL=ALL REINSTALLMODE=omus /qn":
-        (True, lambda p, t64, t32: installed(p, t64, t32) and folder_in(t64) == EXPECTED),
+        (True, lambda p, t64: installed(p, t64) and folder_in(t64) == EXPECTED),
 }
 
 
-def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64, tool32, clean):
+def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64, clean):
     lines = readme_deployment_lines()
     assert lines == sorted(README_LINES), "a README line without a check, or a check without its line"
     for line in lines:
@@ -227,7 +219,7 @@ def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64,
                 (prefix64.windows / "mirel.exe").unlink()  # what a repair puts back
         # As an administrator types it, in the folder that holds the package.
         assert quietly(prefix64, *line.split()) == 0, line
-        assert leaves(prefix64, tool64, tool32), line
+        assert leaves(prefix64, tool64), line
         quietly(prefix64, "msiexec", "/x", "mirel-x64.msi", "/qn")  # the next line starts from nothing
 
 
