@@ -4,36 +4,18 @@
 ; 「エクスプローラお気に入り」, which shows each user's own Favorites. It runs no program of ours, so
 ; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
-; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DOUTFILE=<setup.exe> mirel.nsi
+; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DUNINSTALLER_EXE=<uninstaller>
+;          -DOUTFILE=<setup.exe> mirel.nsi
 ; where product.nsh is what tools/product.py --nsis writes from res/version.h.
 Unicode true
 SetCompressor /SOLID lzma
 
 !include "${PRODUCT}"
 
-; A signed build signs the uninstaller too, before it is packed: SIGN_UNINSTALLER is
-; scripts/sign.sh.
-!ifdef SIGN_UNINSTALLER
-    !uninstfinalize '"${SIGN_UNINSTALLER}" "%1"' = 0
-!endif
-
-!define MACHINE_CLASSES "Software\Classes"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirel"
-!define UNINSTALLER "mirel-uninstall.exe"
-
-; The navigation pane's folder: a delegate folder of the shell's own that shows the user's
-; Favorites known folder, in the layout of Windows' own "This PC" folders and of cloud storage
-; providers, under a class of ours.
-!define FOLDER_CLASS_KEY "${MACHINE_CLASSES}\CLSID\${FOLDER_CLSID}"
-!define EXPLORER_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer"
-!define NAMESPACE_KEY "${EXPLORER_KEY}\Desktop\NameSpace\${FOLDER_CLSID}"
-!define HIDDEN_ON_DESKTOP_KEY "${EXPLORER_KEY}\HideDesktopIcons\NewStartPanel"
-!define DELEGATE_FOLDER "{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"
-!define FOLDERID_FAVORITES "{1777F761-68AD-4D8A-87BD-30B759FA33DD}"
+!include "common.nsh"
 
 !include "MUI2.nsh"
 !include "WinVer.nsh"
-!include "x64.nsh"
 !include "FileFunc.nsh"
 !include "Sections.nsh"
 !include "WordFunc.nsh"
@@ -43,26 +25,16 @@ OutFile "${OUTFILE}"
 InstallDir "$WINDIR"
 RequestExecutionLevel admin
 ShowInstDetails show
-ShowUninstDetails show
 
-VIProductVersion "${VERSION_DOTTED}"
-VIAddVersionKey /LANG=1041 "ProductName" "${PRODUCT_NAME}"
-VIAddVersionKey /LANG=1041 "ProductVersion" "${PRODUCT_VERSION}"
-VIAddVersionKey /LANG=1041 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1041 "FileDescription" "${PRODUCT_NAME} セットアップ"
-VIAddVersionKey /LANG=1041 "FileVersion" "${PRODUCT_VERSION}"
-VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
+!insertmacro VersionInfo "${PRODUCT_NAME} セットアップ"
 
 !define MUI_ICON "..\res\mirel.ico"
-!define MUI_UNICON "..\res\mirel.ico"
 !define MUI_WELCOMEPAGE_TEXT "フォルダーの右クリックメニューに「お気に入りに追加」を加えます。$\r$\n$\r$\nmirel.exe と Vb5stkit.dll を Windows ディレクトリにコピーします。"
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
 
 Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
@@ -92,7 +64,16 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     IfErrors 0 +2
         Call SetupFailed
 
-    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    ; The uninstaller is a program of its own (uninstall.nsi), not NSIS's built-in one, which
+    ; hands over to a copy of itself and ends at once: a script that runs it gets its exit code
+    ; only when the removal is done.
+    SetOverwrite try
+    StrCpy $1 "アンインストーラーを Windows ディレクトリにコピーできませんでした。"
+    ClearErrors
+    File "/oname=${UNINSTALLER}" "${UNINSTALLER_EXE}"
+    IfErrors 0 +2
+        Call SetupFailed
+    SetOverwrite on
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
     ; The version as the installed-programs list shows it for the packages too (a.b.(c*256+d)).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${MSI_VERSION}"
@@ -104,23 +85,6 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
-
-; Explorer's own view of the registry: the 64-bit one on 64-bit Windows, which a 32-bit setup
-; does not see unless it asks for it.
-!macro ExplorersRegistryView
-    ${If} ${RunningX64}
-        SetRegView 64
-    ${EndIf}
-!macroend
-
-; The navigation pane's folder taken away, from Explorer's view of the registry.
-!macro RemoveTheFolder
-    !insertmacro ExplorersRegistryView
-    DeleteRegKey HKLM "${FOLDER_CLASS_KEY}"
-    DeleteRegKey HKLM "${NAMESPACE_KEY}"
-    DeleteRegValue HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}"
-    SetRegView default
-!macroend
 
 ; Windows 95 to XP have no delegate folder (the entry would be a broken icon), and their
 ; Favorites menu lists the links already: there the section writes nothing.
@@ -190,21 +154,8 @@ Function SetupFailed
     MessageBox MB_OK|MB_ICONSTOP "$1$\r$\nセットアップを中止し、コピーしたファイルを削除しました。" /SD IDOK
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"
+    Delete "$INSTDIR\${UNINSTALLER}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     SetErrorLevel 2
     Abort "$1"
 FunctionEnd
-
-; Removes our two files, our verb and our navigation-pane folder, and nothing else: the links in
-; Favorites are the user's. An earlier setup also copied the verb into the installing user's
-; own classes: that copy goes too, for the user who uninstalls.
-Section "Uninstall"
-    Delete "$INSTDIR\mirel.exe"
-    Delete "$INSTDIR\Vb5stkit.dll"
-    DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
-    DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
-    DeleteRegKey HKCR "${VERB_KEY}"
-    !insertmacro RemoveTheFolder
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    Delete "$INSTDIR\${UNINSTALLER}"
-SectionEnd

@@ -43,10 +43,14 @@ sign dist/MirelMenu.dll
 stamp dist/*
 
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
+# The uninstaller first (signed before the setup program packs it), then the setup program.
 uninstaller_signing=()
-[ -n "$signing" ] && uninstaller_signing=("-DSIGN_UNINSTALLER=$PWD/scripts/sign.sh")
-(cd installer && makensis -V2 "${uninstaller_signing[@]}" -DDIST=../dist -DPRODUCT=../build/product.nsh \
-    -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
+[ -n "$signing" ] && uninstaller_signing=("-DSIGN=$PWD/scripts/sign.sh")
+(cd installer && makensis -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
+    -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
+stamp build/mirel-uninstall.exe
+(cd installer && makensis -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh \
+    -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
 /usr/bin/python3 tools/build_msi.py --platform x64 >/dev/null

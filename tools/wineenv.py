@@ -215,8 +215,25 @@ class Tool:
             process.wait()
         return Run(lines)
 
-    def run(self, command_line, directory, *answers):
-        return Run(self.call("run", command_line, directory, *answers))
+    def run(self, command_line, directory, *answers, at_exit=None):
+        """Runs a program and answers its boxes. With at_exit, calls it the moment the program has
+        ended (before whatever the program started has ended too) and keeps what it gives back
+        in the run's seen_at_exit."""
+        if at_exit is None:
+            return Run(self.call("run", command_line, directory, *answers))
+        command = ["wine", self.prefix.windows_path(self.path), "run", command_line, directory, *answers]
+        lines, seen = [], None
+        with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+            for raw in process.stdout:
+                if raw.startswith(b"{"):
+                    lines.append(json.loads(raw.decode("utf-8")))
+                    if "exit" in lines[-1]:
+                        seen = at_exit()
+            process.wait()
+        run = Run(lines)
+        run.seen_at_exit = seen
+        return run
 
     def query(self, key, value=None):
         """A value of key (under HKEY_CLASSES_ROOT unless it starts with HKCU\\ or HKLM\\), the

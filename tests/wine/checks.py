@@ -99,8 +99,22 @@ def run_setup(prefix, *options, name="mirel-setup.exe"):
 
 
 def setup_uninstall(prefix):
-    # The uninstaller runs on from a copy of itself in the temporary folder: the wait covers it.
+    # The uninstaller's own file goes just after it ends, by a copy of it: the wait covers that.
     return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
+
+
+def run_with_the_library_blocked(tool, command_line):
+    """Runs an installer while a folder stands where the link library goes, so that it fails after
+    the program's file was copied; its Run, once everything it started has ended."""
+    prefix = tool.prefix
+    blocker = prefix.windows / "Vb5stkit.dll"
+    blocker.mkdir()
+    try:
+        run = tool.run(command_line, "C:\\")
+        prefix.wait()
+    finally:
+        blocker.rmdir()
+    return run
 
 
 def msiexec(prefix, *args):

@@ -87,16 +87,21 @@ def test_a_rebuild_of_the_same_version_is_the_installed_product(tool, prefix, ma
     assert len(entries(prefix)) == 1
 
 
-@pytest.fixture
-def newer_setup(prefix, tmp_path):
-    """The setup program at a higher version, as the next release would be."""
-    include = tmp_path / "product.nsh"
+def newer_setup_in(prefix, scratch):
+    """The setup program at a higher version, as the next release would be, on the prefix's C:\."""
+    include = scratch / "product.nsh"
     text = (ROOT / "build" / "product.nsh").read_text(encoding="utf-8-sig")
     include.write_text("\ufeff" + text.replace('VERSION_DOTTED "', 'VERSION_DOTTED "9.'), encoding="utf-8")
     subprocess.run(["makensis", "-V2", "-DDIST=" + str(DIST), "-DPRODUCT=" + str(include),
+                    "-DUNINSTALLER_EXE=" + str(ROOT / "build" / "mirel-uninstall.exe"),
                     "-DOUTFILE=" + str(prefix.drive_c / "mirel-newer-setup.exe"), "mirel.nsi"],
                    cwd=ROOT / "installer", check=True, capture_output=True)
     return "mirel-newer-setup.exe"
+
+
+@pytest.fixture
+def newer_setup(prefix, tmp_path):
+    return newer_setup_in(prefix, tmp_path)
 
 
 def test_the_setup_upgrades_and_refuses_a_downgrade(tool, prefix, machine, newer_setup):

@@ -5,7 +5,8 @@ import pytest
 
 import product
 import wineenv
-from checks import COMMAND_KEY, VERB_KEY, remove_ours, run_setup as install, setup_uninstall as uninstall, version_define
+from checks import (COMMAND_KEY, VERB_KEY, remove_ours, run_setup as install, run_with_the_library_blocked,
+                    setup_uninstall as uninstall, version_define)
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -96,15 +97,53 @@ def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, se
 def test_a_setup_that_cannot_copy_a_file_takes_back_what_it_copied(tool, prefix, setup_program):
     """A folder stands where the link library goes: the program was copied before it."""
     remove_ours(prefix)
-    blocker = prefix.windows / "Vb5stkit.dll"
-    blocker.mkdir()
-    try:
-        run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
-        prefix.wait()
-    finally:
-        blocker.rmdir()
+    run = run_with_the_library_blocked(tool, "C:\\mirel-setup.exe /S")
 
     assert run.boxes == [] and run.unexpected == [] and not run.errors, run
     assert run.exit_code == 2
     assert leftovers(tool, prefix) == []
 
+
+
+def test_the_uninstall_line_ends_when_the_removal_is_done(tool, prefix, favorites, place, setup_program):
+    """A script or package manager runs the line the installed-programs entry gives and, once it
+    has ended, finds everything of ours gone but the uninstaller's own file, which a moment later
+    goes too."""
+    assert install(prefix) == 0
+    assert tool.verb(place("削除後も残る"), "yes").exit_code == 0
+    line = tool.text(UNINSTALL_KEY, "QuietUninstallString")
+
+    run = tool.run(line, "C:\\", at_exit=lambda: [name for name in OUR_FILES if (prefix.windows / name).exists()])
+
+    assert run.seen_at_exit in ([], ["mirel-uninstall.exe"])
+    assert run.exit_code == 0 and run.boxes == [] and run.unexpected == [], run
+    assert leftovers(tool, prefix) in ([], ["mirel-uninstall.exe"])
+    prefix.wait()
+    assert leftovers(tool, prefix) == []
+    assert (favorites / "削除後も残る.lnk").exists()
+
+
+def test_an_uninstall_not_confirmed_removes_nothing(tool, prefix, setup_program):
+    assert install(prefix) == 0
+
+    run = tool.run("C:\\windows\\mirel-uninstall.exe", "C:\\", "no")
+    prefix.wait()
+
+    assert [box["texts"] for box in run.boxes] == [
+        [version_define("MIREL_PRODUCT_NAME") + " を削除しますか？\r\nお気に入りのショートカットは残ります。"]]
+    assert run.exit_code == 1
+    assert sorted(leftovers(tool, prefix)) == sorted(OUR_FILES + (VERB_KEY, COMMAND_KEY, "HKLM\\Software\\Classes\\"
+                                                                   + VERB_KEY, UNINSTALL_KEY))
+    assert uninstall(prefix) == 0
+
+
+def test_the_clean_up_leaves_an_installed_uninstaller_alone(tool, prefix, setup_program):
+    assert install(prefix) == 0
+
+    run = tool.run("C:\\windows\\mirel-uninstall.exe /S /CLEANUP=0", "C:\\")
+    prefix.wait()
+
+    assert run.exit_code == 0
+    assert (prefix.windows / "mirel-uninstall.exe").exists()
+    assert tool.text(UNINSTALL_KEY, "DisplayName") == version_define("MIREL_PRODUCT_NAME")
+    assert uninstall(prefix) == 0

@@ -12,9 +12,9 @@ import pytest
 
 import wineenv
 from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, msiexec, quietly, run_setup,
-                    setup_uninstall, version_define)
+                    run_with_the_library_blocked, setup_uninstall, version_define)
 from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
-from test_one_product import INSTALL_FAILURE, entries
+from test_one_product import DOWNGRADE, INSTALL_FAILURE, UNINSTALL, entries, newer_setup_in
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -180,6 +180,32 @@ def test_the_setup_and_the_x64_package_refuse_each_other(prefix64, tool64, clean
     assert msiexec(prefix64, "/i", "C:\\mirel-x64.msi") == 0
     assert run_setup(prefix64) == 2
     assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
+
+
+def test_the_setup_upgrades_and_refuses_a_downgrade_on_64_bit_windows(prefix64, tool64, tool32, clean, tmp_path):
+    newer = newer_setup_in(prefix64, tmp_path)
+    assert run_setup(prefix64) == 0
+    assert run_setup(prefix64, name=newer) == 0
+
+    assert_folder_for_64_bit_explorer(tool64, tool32)
+    assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
+    run = tool64.run("C:\\mirel-setup.exe", "C:\\", "ok")
+    assert run.exit_code == 2
+    assert [box["texts"] for box in run.boxes] == [[DOWNGRADE]]
+    assert tool32.text(UNINSTALL + "\\Mirel", "MirelVersion").startswith("9.")
+    assert_folder_for_64_bit_explorer(tool64, tool32)
+
+
+def test_a_failed_x64_install_rolls_back_in_both_views(prefix64, tool64, tool32, clean):
+    """A folder stands where the link library goes, so the install fails after the program's file
+    was copied: nothing of it may stay, in either view."""
+    run = run_with_the_library_blocked(tool64, "msiexec /i C:\\mirel-x64.msi /qn")
+
+    assert run.exit_code == INSTALL_FAILURE
+    assert nothing_of_ours_in(tool64) == [] and nothing_of_ours_in(tool32) == []
+    assert tool64.query(VERB_KEY) is None
+    assert entries(prefix64, "64") + entries(prefix64, "32") == []
+    assert not (prefix64.windows / "mirel.exe").exists()
 
 
 def readme_deployment_lines():
