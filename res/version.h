@@ -28,5 +28,10 @@
 
 /* The command of Windows 11's first context menu for folders: its COM class (MirelMenu.dll). */
 #define MIREL_MENU_CLSID "{3E9B7C41-5D2A-4F86-B0C3-8A1D6E4F2B97}"
+/* Its sparse package (mirel-menu.msix), which declares the class to Windows: the package's name,
+   the verb's id in its manifest, and the handler's file, which the package's folder holds. */
+#define MIREL_MENU_PACKAGE_NAME "MirelTeam.MirelFavorites.Menu"
+#define MIREL_MENU_VERB_ID "MirelAddToFavorites"
+#define MIREL_MENU_DLL "MirelMenu.dll"
 
 #endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows program, its link library, the setup program and the two Windows Installer
-# packages (x86 and x64) into dist/, with dist/SHA256SUMS, and the tests' own Windows programs
-# into build/win (32-bit) and build/win64 (64-bit).
+# Builds the Windows program, its link library, Windows 11's first-menu command and its sparse
+# package, the setup program and the two Windows Installer packages (x86 and x64) into dist/,
+# with dist/SHA256SUMS, and the tests' own Windows programs into build/win (32-bit) and
+# build/win64 (64-bit).
 # The same commit gives the same bytes in any folder on any machine with the same Debian
 # packages: every date in the files is the commit's (SOURCE_DATE_EPOCH). With MIREL_SIGN_CERT
 # and MIREL_SIGN_KEY (PEM files; MIREL_SIGN_TIMESTAMP, a timestamp server's address, optional)
@@ -51,14 +52,20 @@ uninstaller_signing=()
 stamp build/mirel-uninstall.exe
 (cd installer && makensis -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh \
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
+# The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
+# certificate's subject.
+menu_publisher=()
+[ -n "$signing" ] && menu_publisher=(--cert "$MIREL_SIGN_CERT")
+/usr/bin/python3 tools/build_msix.py "${menu_publisher[@]}"
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
 /usr/bin/python3 tools/build_msi.py --platform x64 >/dev/null
 sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi
+sign dist/mirel-menu.msix
 stamp dist/*
-(cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
+(cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-menu.msix mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
 # A release is reproducible only with the same tools: their Debian packages and versions.
 for package in g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
                mingw-w64-common nsis wixl msitools osslsigncode python3; do

@@ -28,6 +28,20 @@ if [ "${#missing[@]}" -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# Signing the first menu's package (.msix) needs osslsigncode 2.7 or later: Debian 12's own is 2.5,
+# its backports have 2.9.
+osslsigncode_version=$(dpkg-query -W -f='${Version}' osslsigncode 2>/dev/null || echo 0)
+if dpkg --compare-versions "$osslsigncode_version" lt 2.7; then
+    echo "Installing osslsigncode from bookworm-backports (have $osslsigncode_version)"
+    backports=/etc/apt/sources.list.d/mirel-bookworm-backports.sources
+    if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\n' |
+            as_root tee "$backports" >/dev/null
+    fi
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports osslsigncode >/dev/null
+fi
+
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
     as_root sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Builds the sparse package that gives Windows 11's first context menu our command for folders:
+dist/mirel-menu.msix, which declares MirelMenu.dll's class and points at a folder outside the
+package (the installers' menu folder) for the handler, the program it names and the logos. Also
+writes those logos into build/menu-assets/.
+
+The package is an OPC zip of three parts, each stored uncompressed: AppxManifest.xml,
+AppxBlockMap.xml (a SHA-256 hash of every 64 KiB block of each payload file) and
+[Content_Types].xml. It is the same bytes from every build of a commit when unsigned.
+
+Usage: build_msix.py [--publisher "CN=..."] [--cert PEM]
+The manifest's Publisher must be the signing certificate's subject exactly: with --cert it is
+read from the certificate; unsigned builds name the publisher "CN=<company, in English>".
+"""
+import argparse
+import base64
+import hashlib
+import subprocess
+import sys
+import zipfile
+import zlib
+import struct
+from pathlib import Path
+from xml.sax.saxutils import escape, quoteattr
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import draw_icon  # noqa: E402
+import product  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+PACKAGE = ROOT / "dist" / "mirel-menu.msix"
+ASSETS = ROOT / "build" / "menu-assets"
+BLOCK = 64 * 1024
+# Every entry's date: the earliest a zip can hold, the same for every build.
+ZIP_DATE = (1980, 1, 1, 0, 0, 0)
+LOGOS = {"StoreLogo.png": 50, "Square150x150Logo.png": 150, "Square44x44Logo.png": 44}
+# The first Windows with the first menu for packaged verbs, and the newest this was written for.
+MIN_VERSION = "10.0.22000.0"
+MAX_VERSION_TESTED = "10.0.26100.0"
+
+NAMESPACES = {
+    "": "http://schemas.microsoft.com/appx/manifest/foundation/windows10",
+    "uap": "http://schemas.microsoft.com/appx/manifest/uap/windows10",
+    "uap10": "http://schemas.microsoft.com/appx/manifest/uap/windows10/10",
+    "desktop4": "http://schemas.microsoft.com/appx/manifest/desktop/windows10/4",
+    "desktop5": "http://schemas.microsoft.com/appx/manifest/desktop/windows10/5",
+    "com": "http://schemas.microsoft.com/appx/manifest/com/windows10",
+    "rescap": "http://schemas.microsoft.com/appx/manifest/foundation/windows10/restrictedcapabilities",
+}
+BLOCKMAP_NAMESPACE = "http://schemas.microsoft.com/appx/2010/blockmap"
+SHA256 = "http://www.w3.org/2001/04/xmlenc#sha256"
+
+# Windows writes a certificate's subject with these short names, most specific first.
+SUBJECT_NAMES = {"ST": "S", "emailAddress": "E"}
+
+
+def publisher_of(certificate):
+    """The certificate's subject as Windows writes it, which the manifest's Publisher must equal."""
+    done = subprocess.run(["openssl", "x509", "-in", str(certificate), "-noout", "-subject",
+                           "-nameopt", "RFC2253,esc_ctrl,utf8,-esc_msb"], capture_output=True, check=True)
+    text = done.stdout.decode("utf-8").strip()
+    text = text[len("subject="):] if text.startswith("subject=") else text
+    parts, current, escaped = [], "", False
+    for character in text:
+        if escaped:
+            current += character
+            escaped = False
+        elif character == "\\":
+            current += character
+            escaped = True
+        elif character == ",":
+            parts.append(current)
+            current = ""
+        else:
+            current += character
+    parts.append(current)
+    named = []
+    for part in parts:
+        key, _, value = part.partition("=")
+        named.append("%s=%s" % (SUBJECT_NAMES.get(key, key), value))
+    return ", ".join(named)
+
+
+def manifest(publisher):
+    facts = product.defines()
+    clsid = facts["MIREL_MENU_CLSID"].strip("{}")
+    name = facts["MIREL_PRODUCT_NAME"]
+    declarations = " ".join('xmlns%s="%s"' % (":" + prefix if prefix else "", uri) for prefix, uri in NAMESPACES.items())
+    ignorable = " ".join(prefix for prefix in NAMESPACES if prefix)
+    return f"""<?xml version="1.0" encoding="utf-8"?>
+<Package {declarations} IgnorableNamespaces="{ignorable}">
+  <Identity Name={quoteattr(facts["MIREL_MENU_PACKAGE_NAME"])} Publisher={quoteattr(publisher)} Version="{product.dotted_version()}" ProcessorArchitecture="neutral" />
+  <Properties>
+    <DisplayName>{escape(name)}</DisplayName>
+    <PublisherDisplayName>{escape(facts["MIREL_COMPANY_NAME"])}</PublisherDisplayName>
+    <Logo>StoreLogo.png</Logo>
+    <uap10:AllowExternalContent>true</uap10:AllowExternalContent>
+  </Properties>
+  <Resources>
+    <Resource Language="ja-JP" />
+  </Resources>
+  <Dependencies>
+    <TargetDeviceFamily Name="Windows.Desktop" MinVersion="{MIN_VERSION}" MaxVersionTested="{MAX_VERSION_TESTED}" />
+  </Dependencies>
+  <Capabilities>
+    <rescap:Capability Name="runFullTrust" />
+    <rescap:Capability Name="unvirtualizedResources" />
+  </Capabilities>
+  <Applications>
+    <Application Id="Mirel" Executable="mirel.exe" uap10:TrustLevel="mediumIL" uap10:RuntimeBehavior="win32App">
+      <uap:VisualElements AppListEntry="none" DisplayName={quoteattr(name)} Description={quoteattr(facts["MIREL_DESCRIPTION"])} BackgroundColor="transparent" Square150x150Logo="Square150x150Logo.png" Square44x44Logo="Square44x44Logo.png" />
+      <Extensions>
+        <desktop4:Extension Category="windows.fileExplorerContextMenus">
+          <desktop4:FileExplorerContextMenus>
+            <desktop5:ItemType Type="Directory">
+              <desktop5:Verb Id={quoteattr(facts["MIREL_MENU_VERB_ID"])} Clsid="{clsid}" />
+            </desktop5:ItemType>
+          </desktop4:FileExplorerContextMenus>
+        </desktop4:Extension>
+        <com:Extension Category="windows.comServer">
+          <com:ComServer>
+            <com:SurrogateServer DisplayName={quoteattr(name)}>
+              <com:Class Id="{clsid}" Path={quoteattr(facts["MIREL_MENU_DLL"])} ThreadingModel="STA" />
+            </com:SurrogateServer>
+          </com:ComServer>
+        </com:Extension>
+      </Extensions>
+    </Application>
+  </Applications>
+</Package>
+""".replace("\n", "\r\n").encode("utf-8")
+
+
+def local_header_size(name):
+    """A stored entry's local file header as Python's zipfile writes it: 30 bytes and the name."""
+    return 30 + len(name.encode("utf-8"))
+
+
+def block_map(files):
+    lines = ['<?xml version="1.0" encoding="UTF-8" standalone="no"?>',
+             '<BlockMap xmlns="%s" HashMethod="%s">' % (BLOCKMAP_NAMESPACE, SHA256)]
+    for name, data in files:
+        lines.append('<File Name=%s Size="%d" LfhSize="%d">' % (quoteattr(name.replace("/", "\\")), len(data),
+                                                              local_header_size(name)))
+        for start in range(0, len(data), BLOCK):
+            digest = base64.b64encode(hashlib.sha256(data[start:start + BLOCK]).digest()).decode("ascii")
+            lines.append('<Block Hash="%s" />' % digest)
+        lines.append("</File>")
+    lines.append("</BlockMap>")
+    return "\r\n".join(lines).encode("utf-8")
+
+
+def content_types():
+    return ('<?xml version="1.0" encoding="UTF-8"?>\r\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Override PartName="/AppxManifest.xml" ContentType="application/vnd.ms-appx.manifest+xml" />'
+            '<Override PartName="/AppxBlockMap.xml" ContentType="application/vnd.ms-appx.blockmap+xml" />'
+            '</Types>').encode("utf-8")
+
+
+def write_package(path, publisher):
+    payload = [("AppxManifest.xml", manifest(publisher))]
+    parts = payload + [("AppxBlockMap.xml", block_map(payload)), ("[Content_Types].xml", content_types())]
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(path, "w") as package:
+        for name, data in parts:
+            entry = zipfile.ZipInfo(name, date_time=ZIP_DATE)
+            entry.compress_type = zipfile.ZIP_STORED
+            entry.create_system = 0
+            package.writestr(entry, data)
+
+
+def png(rows):
+    """An RGBA PNG of the icon's drawing, its transparent pixels clear."""
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + b"".join(bytes(draw_icon.PALETTE16[index]) + b"\xff" if index is not None else b"\0\0\0\0"
+                                     for index in row) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def write_logos(folder):
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, size in LOGOS.items():
+        (folder / name).write_bytes(png(draw_icon.draw(size)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cert", help="the signing certificate (PEM): the Publisher is its subject")
+    parser.add_argument("--publisher", help="the Publisher, as a certificate's subject")
+    parser.add_argument("--output", default=str(PACKAGE))
+    arguments = parser.parse_args()
+    if arguments.cert:
+        publisher = publisher_of(arguments.cert)
+    else:
+        publisher = arguments.publisher or "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]
+    write_package(Path(arguments.output), publisher)
+    write_logos(ASSETS)
+
+
+if __name__ == "__main__":
+    main()
