@@ -62,6 +62,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_link_options(MirelMenu PRIVATE -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
     set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)
     mirel_dated(MirelMenu)
+    # The tests' stand-in for 64-bit Windows PowerShell, which records what the installers ask of it.
+    add_executable(recorder tests/wine/tool/recorder.cpp)
+    target_compile_options(recorder PRIVATE -Wall -Wextra)
+    target_link_options(recorder PRIVATE -static -static-libgcc -static-libstdc++ -municode)
     return()
 endif()
 

@@ -44,3 +44,51 @@
     VIAddVersionKey /LANG=1041 "FileVersion" "${PRODUCT_VERSION}"
     VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
 !macroend
+
+; Windows 11's first menu: the sparse package that declares MirelMenu.dll's command, and the folder
+; of its own that holds what the package names (the handler, the program, the logos) and the
+; package itself. Registered on x64 Windows 11 only; the classic verb then carries LegacyDisable,
+; so that "Show more options" does not show the command twice.
+!define MENU_FOLDER "$PROGRAMFILES64\${INTERNAL_NAME}"
+!define MENU_PACKAGE_FILE "mirel-menu.msix"
+!define FIRST_MENU_BUILD 22000
+
+; The folder's files taken away (the handler, if Explorer still holds it, at the next restart),
+; then the folder, when nothing else is in it.
+!macro RemoveMenuFolder
+    Delete /REBOOTOK "${MENU_FOLDER}\${MENU_DLL}"
+    Delete "${MENU_FOLDER}\mirel.exe"
+    Delete "${MENU_FOLDER}\StoreLogo.png"
+    Delete "${MENU_FOLDER}\Square150x150Logo.png"
+    Delete "${MENU_FOLDER}\Square44x44Logo.png"
+    Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
+    RMDir "${MENU_FOLDER}"
+!macroend
+
+; Runs one command of 64-bit Windows PowerShell (a 32-bit program reaches it through Sysnative),
+; stopping at its first error; $0 is its exit code, or "error" when it could not be started.
+!macro PowerShell COMMAND
+    nsExec::ExecToLog `"$WINDIR\Sysnative\WindowsPowerShell\v1.0\powershell.exe" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "$$ErrorActionPreference = 'Stop'; ${COMMAND}"`
+    Pop $0
+!macroend
+
+; Takes the package away for every account: its provisioning, then each account's registration.
+; $0 is 0 when both went.
+!macro RemoveMenuPackage
+    !insertmacro PowerShell "Get-AppxProvisionedPackage -Online | Where-Object { $$_.DisplayName -eq '${MENU_PACKAGE_NAME}' } | Remove-AppxProvisionedPackage -Online"
+    StrCpy $1 $0
+    !insertmacro PowerShell "Get-AppxPackage -AllUsers -Name '${MENU_PACKAGE_NAME}' | Remove-AppxPackage -AllUsers"
+    ${If} $1 != 0
+        StrCpy $0 $1
+    ${EndIf}
+!macroend
+
+; Everything of the first menu taken away, where an installation put it: the package for every
+; account, the folder and the classic verb's LegacyDisable.
+!macro RemoveTheFirstMenu
+    ${If} ${FileExists} "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
+        !insertmacro RemoveMenuPackage
+        !insertmacro RemoveMenuFolder
+    ${EndIf}
+    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+!macroend

@@ -109,6 +109,81 @@ Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFo
     SetRegView default
 SectionEnd
 
+!ifdef MENU_PACKAGE
+; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
+; no unsigned package). Where registration fails, the setup goes on with the classic verb alone
+; and says why in its details.
+Section "Windows 11 の最初のメニューの「お気に入りに追加」" SectionMenu
+    Call FirstMenuApplies
+    ${If} $0 != "yes"
+        Return
+    ${EndIf}
+    DetailPrint "Windows 11 の最初のメニューに登録しています..."
+    SetOutPath "${MENU_FOLDER}"
+    SetOverwrite try
+    ClearErrors
+    File "${DIST}\${MENU_DLL}"
+    File "${DIST}\mirel.exe"
+    File "${MENU_ASSETS}\StoreLogo.png"
+    File "${MENU_ASSETS}\Square150x150Logo.png"
+    File "${MENU_ASSETS}\Square44x44Logo.png"
+    File "/oname=${MENU_PACKAGE_FILE}" "${MENU_PACKAGE}"
+    SetOverwrite on
+    SetOutPath "$INSTDIR"
+    ${If} ${Errors}
+        StrCpy $0 "ファイルをコピーできませんでした"
+        Call FirstMenuFailed
+        Return
+    ${EndIf}
+    ; A repair or an upgrade takes the earlier registration away first: exactly one stays.
+    !insertmacro RemoveMenuPackage
+    !insertmacro PowerShell "Add-AppxPackage -Path '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -ExternalLocation '${MENU_FOLDER}' -Stage"
+    ${If} $0 == 0
+        !insertmacro PowerShell "Add-AppxProvisionedPackage -Online -PackagePath '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -SkipLicense"
+    ${EndIf}
+    ${If} $0 == 0
+        !insertmacro PowerShell "Add-AppxPackage -Path '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -ExternalLocation '${MENU_FOLDER}'"
+    ${EndIf}
+    ${If} $0 != 0
+        StrCpy $0 "PowerShell の終了コード $0"
+        Call FirstMenuFailed
+        Return
+    ${EndIf}
+    WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable" ""
+SectionEnd
+
+; The first menu takes packaged commands on x64 Windows 11 (build 22000 and later) only; on ARM64
+; a 64-bit x64 handler does not load. $0 is "yes" where it applies.
+Function FirstMenuApplies
+    StrCpy $0 "no"
+    ${If} ${IsNativeAMD64}
+        SetRegView 64
+        ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
+        SetRegView default
+        ${If} $1 >= ${FIRST_MENU_BUILD}
+            StrCpy $0 "yes"
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+; Registration failed ($0 says how): nothing of it stays, and the classic verb shows the command.
+Function FirstMenuFailed
+    DetailPrint "Windows 11 の最初のメニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
+    !insertmacro RemoveTheFirstMenu
+FunctionEnd
+!endif
+
+; A setup that does not register the first menu (left out, or an unsigned build) takes away the
+; registration that an earlier installation made.
+Section "-LeaveTheFirstMenuOut"
+!ifdef MENU_PACKAGE
+    ${If} ${SectionIsSelected} ${SectionMenu}
+        Return
+    ${EndIf}
+!endif
+    !insertmacro RemoveTheFirstMenu
+SectionEnd
+
 ; A setup told to leave the folder out (/NONAVIGATIONPANE, or the component unticked) takes away
 ; the one that an earlier installation put there.
 Section "-LeaveTheFolderOut"
@@ -146,6 +221,20 @@ Function .onInit
     IfErrors keep_folder
         !insertmacro UnselectSection ${SectionFolder}
     keep_folder:
+!ifdef MENU_PACKAGE
+    ; /NOFIRSTMENU leaves the first menu out; where it does not apply it is neither offered nor done.
+    Call FirstMenuApplies
+    ${If} $0 != "yes"
+        !insertmacro UnselectSection ${SectionMenu}
+        SectionSetText ${SectionMenu} ""
+    ${EndIf}
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/NOFIRSTMENU" $1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionMenu}
+    ${EndIf}
+!endif
 FunctionEnd
 
 ; Tells why ($1), takes back the two files and whatever of the verb was written, and ends with

@@ -56,6 +56,7 @@ Function .onInit
 FunctionEnd
 
 Section "-Remove"
+    !insertmacro RemoveTheFirstMenu
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"

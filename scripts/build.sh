@@ -43,6 +43,17 @@ sign dist/Vb5stkit.dll
 sign dist/MirelMenu.dll
 stamp dist/*
 
+# The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
+# certificate's subject. Only a signed build's installers register it (Windows refuses unsigned
+# packages), so only they carry it.
+menu_publisher=()
+[ -n "$signing" ] && menu_publisher=(--cert "$MIREL_SIGN_CERT")
+/usr/bin/python3 tools/build_msix.py "${menu_publisher[@]}"
+sign dist/mirel-menu.msix
+stamp dist/mirel-menu.msix build/menu-assets/*
+first_menu=()
+[ -n "$signing" ] && first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets)
+
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
 # The uninstaller first (signed before the setup program packs it), then the setup program.
 uninstaller_signing=()
@@ -50,20 +61,14 @@ uninstaller_signing=()
 (cd installer && makensis -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
     -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
 stamp build/mirel-uninstall.exe
-(cd installer && makensis -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh \
+(cd installer && makensis -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
-# The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
-# certificate's subject.
-menu_publisher=()
-[ -n "$signing" ] && menu_publisher=(--cert "$MIREL_SIGN_CERT")
-/usr/bin/python3 tools/build_msix.py "${menu_publisher[@]}"
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
 /usr/bin/python3 tools/build_msi.py --platform x64 >/dev/null
 sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi
-sign dist/mirel-menu.msix
 stamp dist/*
 (cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-menu.msix mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
 # A release is reproducible only with the same tools: their Debian packages and versions.

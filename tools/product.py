@@ -90,6 +90,9 @@ def facts():
         "folder_name": values["MIREL_FOLDER_NAME"],
         "folder_clsid": values["MIREL_FOLDER_CLSID"],
         "downgrade_message": DOWNGRADE_MESSAGE % values["MIREL_PRODUCT_NAME"],
+        "menu_package_name": values["MIREL_MENU_PACKAGE_NAME"],
+        "menu_dll": values["MIREL_MENU_DLL"],
+        "internal_name": values["MIREL_INTERNAL_NAME"],
     }
 
 
@@ -99,7 +102,8 @@ def write_nsis(path):
              "MIREL_VERSION_TEXT": "PRODUCT_VERSION", "dotted_version": "VERSION_DOTTED", "msi_version": "MSI_VERSION",
              "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
-             "downgrade_message": "DOWNGRADE_MESSAGE"}
+             "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
+             "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

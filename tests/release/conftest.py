@@ -12,6 +12,7 @@ import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
+import throwaway_signer  # noqa: E402
 
 RELEASE_URL = "https://example.org/mirel/0.0.1"
 FILES = ("mirel.exe", "Vb5stkit.dll", "MirelMenu.dll", "mirel-menu.msix", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
@@ -40,22 +41,7 @@ def scratch():
 @pytest.fixture(scope="session")
 def certificate(scratch):
     """A throwaway certificate authority and a code-signing certificate it issued."""
-    keys = scratch / "keys"
-    keys.mkdir()
-
-    def openssl(*args):
-        subprocess.run(["openssl", *args], cwd=keys, check=True, capture_output=True)
-
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
-            "-subj", "/CN=Mirel Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer.key", "-out", "signer.csr",
-            "-subj", "/C=JP/ST=Tokyo/O=Mirel Test/CN=Mirel Test Signer")
-    (keys / "signer.ext").write_text("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                     "extendedKeyUsage=codeSigning\n")
-    openssl("x509", "-req", "-in", "signer.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-            "-out", "signer.pem", "-days", "30", "-extfile", "signer.ext")
-    return keys
+    return throwaway_signer.make(scratch / "keys", "/C=JP/ST=Tokyo/O=Mirel Test/CN=Mirel Test Signer")
 
 
 @pytest.fixture(scope="session")

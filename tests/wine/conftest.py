@@ -1,9 +1,11 @@
-"""One throwaway Wine prefix for the whole suite, with the built program in its Windows directory."""
+"""One throwaway Wine prefix for the whole suite, with the built program in its Windows directory;
+and for the 64-bit lane a 64-bit one for each module that asks for it."""
 import shutil
 
 import pytest
 
 import wineenv
+from checks import VERB_KEY, msiexec, setup_uninstall
 from wineenv import DIST, WINDOWS_BUILD as TOOLS
 
 
@@ -80,3 +82,47 @@ def pytest_collection_modifyitems(items):
         elif getattr(item.module, "EACH_TEST_ALONE", False):
             group += "-" + item.name
         item.add_marker(pytest.mark.xdist_group(group))
+
+
+# The 64-bit lane: a 64-bit prefix for each module that asks for one, with the installers on C:\.
+@pytest.fixture(scope="module")
+def prefix64():
+    display = wineenv.Display()
+    wine = wineenv.Prefix(display=display.start(), arch=wineenv.WIN64)
+    try:
+        wine.create()
+        for name in ("mirel-setup.exe", "mirel.msi", "mirel-x64.msi"):
+            shutil.copy(DIST / name, wine.drive_c / name)
+        yield wine
+    finally:
+        wine.destroy()
+        display.stop()
+
+
+@pytest.fixture(scope="module")
+def tool64(prefix64):
+    """Explorer's part, as a 64-bit process."""
+    return wineenv.Tool(prefix64, wineenv.WINDOWS_BUILD_64 / "mireltest.exe", "mireltest64")
+
+
+@pytest.fixture(scope="module")
+def tool32(prefix64, test_tools):
+    """A 32-bit process of the same prefix: it sees the 32-bit view."""
+    return wineenv.Tool(prefix64, test_tools / "mireltest.exe")
+
+
+@pytest.fixture
+def clean(prefix64, tool64):
+    """Nothing of ours on the machine, before the test and after it."""
+    def remove():
+        for package in ("mirel-x64.msi", "mirel.msi", "mirel-x86-old.msi"):
+            if (prefix64.drive_c / package).exists():
+                msiexec(prefix64, "/x", "C:\\" + package)
+        if (prefix64.windows / "mirel-uninstall.exe").exists():
+            setup_uninstall(prefix64)
+        for name in ("mirel.exe", "Vb5stkit.dll"):
+            (prefix64.windows / name).unlink(missing_ok=True)
+        prefix64.run_wine(["reg", "delete", "HKCR\\" + VERB_KEY, "/f"])
+    remove()
+    yield
+    remove()
