@@ -51,8 +51,11 @@ menu_publisher=()
 /usr/bin/python3 tools/build_msix.py "${menu_publisher[@]}"
 sign dist/mirel-menu.msix
 stamp dist/mirel-menu.msix build/menu-assets/*
-first_menu=()
-[ -n "$signing" ] && first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets)
+first_menu=() package_first_menu=()
+if [ -n "$signing" ]; then
+    first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets)
+    package_first_menu=(--first-menu dist/mirel-menu.msix)
+fi
 
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
 # The uninstaller first (signed before the setup program packs it), then the setup program.
@@ -65,7 +68,7 @@ stamp build/mirel-uninstall.exe
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
-/usr/bin/python3 tools/build_msi.py --platform x64 >/dev/null
+/usr/bin/python3 tools/build_msi.py --platform x64 "${package_first_menu[@]}" >/dev/null
 sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi

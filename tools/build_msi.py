@@ -16,6 +16,7 @@ Usage: build_msi.py [--platform x86|x64] [--version X.Y.Z] [--output FILE]
 import argparse
 import datetime
 import hashlib
+import os
 import struct
 import subprocess
 import sys
@@ -42,6 +43,7 @@ STAND_INS = {
     "FolderName": "MIREL-FOLDER-NAME",
     "FeatureTitle": "MIREL-FEATURE-TITLE",
     "WrongPlatformMessage": "MIREL-WRONG-PLATFORM-MESSAGE",
+    "FirstMenuTitle": "MIREL-FIRST-MENU-TITLE",
 }
 
 # Each package's own component codes: a component that writes the 64-bit view is not the 32-bit
@@ -54,10 +56,57 @@ X86_COMPONENT_CODES = {
 }
 
 
+# The x64 package's alone: Windows 11's first menu.
+FIRST_MENU_COMPONENT_CODE = "7c2e9a41-3b6d-4f58-9e17-5d8a0c4b2f63"
+
+
 def component_codes(platform):
     if platform == "x86":
         return dict(X86_COMPONENT_CODES)
-    return {name: str(uuid.uuid5(uuid.UUID(code), platform)) for name, code in X86_COMPONENT_CODES.items()}
+    codes = {name: str(uuid.uuid5(uuid.UUID(code), platform)) for name, code in X86_COMPONENT_CODES.items()}
+    return dict(codes, FirstMenuGuid=FIRST_MENU_COMPONENT_CODE)
+
+
+# Windows 11's first menu, registered by 64-bit Windows PowerShell from deferred custom actions
+# that run as the system (so for every account): staged, provisioned for every account and
+# registered for the installing user; the classic verb hidden (LegacyDisable) while it is. A
+# refused registration takes back what it did and leaves the classic verb alone: the action's
+# failure is written to the log and the install goes on. Braces are written [\{] [\}], as
+# Windows Installer's formatted text wants them.
+CUSTOM_ACTION_RUNS_AS_SYSTEM = 34 + 0x40 + 0x400 + 0x800  # an exe in a folder, result ignored, deferred, no impersonation
+CUSTOM_ACTION_ROLLBACK = 0x100
+FIRST_MENU_CONDITION = 'FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < 22000'
+
+
+def first_menu_actions(facts):
+    package = "[MENUFOLDER]mirel-menu.msix"
+    verb = "HKLM:\\Software\\Classes\\" + facts["verb_key"]
+    remove = ("Get-AppxProvisionedPackage -Online | Where-Object DisplayName -eq '{name}' | "
+              "Remove-AppxProvisionedPackage -Online; "
+              "Get-AppxPackage -AllUsers -Name '{name}' | Remove-AppxPackage -AllUsers").format(
+        name=facts["menu_package_name"])
+    hide, show = (("New-ItemProperty -Path '%s' -Name LegacyDisable -Value '' -PropertyType String -Force | Out-Null" % verb),
+                  ("Remove-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue" % verb))
+    register = ("Add-AppxPackage -Path '{p}' -ExternalLocation '[MENUFOLDER]' -Stage; "
+                "Add-AppxProvisionedPackage -Online -PackagePath '{p}' -SkipLicense; "
+                "Add-AppxPackage -Path '{p}' -ExternalLocation '[MENUFOLDER]'").format(p=package)
+    undo = "$ErrorActionPreference = 'Continue'; %s; %s" % (remove, show)
+
+    def powershell(script):
+        return ('"[System64Folder]WindowsPowerShell\\v1.0\\powershell.exe" -NoProfile -NonInteractive '
+                '-ExecutionPolicy Bypass -Command "$ErrorActionPreference = \'Stop\'; %s"' % script)
+
+    return [
+        # (action, type, command, condition, sequence)
+        ("MirelMenuUnregister", CUSTOM_ACTION_RUNS_AS_SYSTEM, powershell("%s; %s" % (undo, "exit 0")),
+         "&FirstMenu = 2", 1700),
+        ("MirelMenuRegisterRollback", CUSTOM_ACTION_RUNS_AS_SYSTEM | CUSTOM_ACTION_ROLLBACK, powershell(undo),
+         "&FirstMenu = 3", 6500),
+        ("MirelMenuRegister", CUSTOM_ACTION_RUNS_AS_SYSTEM,
+         powershell("try [\\{] %s; %s; %s [\\}] catch [\\{] %s; Write-Error $_; exit 1 [\\}]"
+                    % (remove, register, hide, undo)),
+         "&FirstMenu = 3", 6501),
+    ]
 
 
 def sql_text(text):
@@ -71,7 +120,6 @@ def msibuild(package, *args):
 def source_date():
     """The time that every date in the package says: SOURCE_DATE_EPOCH (the commit's date, as
     scripts/build.sh sets it), else now."""
-    import os
     epoch = os.environ.get("SOURCE_DATE_EPOCH")
     return datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else \
         datetime.datetime.now(datetime.timezone.utc)
@@ -123,12 +171,15 @@ def write_summary(package, texts, package_code, moment, template):
         ole.write_stream("\x05SummaryInformation", bytes(padded))
 
 
-def package_code_for(version, platform):
+def package_code_for(version, platform, first_menu=None):
     """A package code derived from what the package holds: its files, its source, its version
     and platform."""
     digest = hashlib.sha256((version + "/" + platform).encode())
-    for path in [ROOT / "dist" / name for name in FILES] + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h",
-                                                            Path(__file__)]:
+    carried = [ROOT / "dist" / name for name in FILES]
+    if first_menu:
+        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"]]
+        carried += sorted((ROOT / "build" / "menu-assets").glob("*.png"))
+    for path in carried + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h", Path(__file__)]:
         digest.update(path.read_bytes())
     return "{%s}" % str(uuid.uuid5(uuid.UUID(product.UPGRADE_CODE), digest.hexdigest())).upper()
 
@@ -138,8 +189,12 @@ def main():
     parser.add_argument("--version", help="the package's version, in place of the one in res/version.h")
     parser.add_argument("--platform", choices=product.PLATFORMS, default="x86")
     parser.add_argument("--output")
+    parser.add_argument("--first-menu", metavar="PACKAGE",
+                        help="x64 only: carry Windows 11's first menu, from this signed sparse package")
     options = parser.parse_args()
     platform = options.platform
+    if options.first_menu and platform != "x64":
+        sys.exit("build_msi: Windows 11's first menu is the x64 package's alone")
 
     facts = product.facts()
     texts = {
@@ -154,6 +209,7 @@ def main():
         "FeatureTitle": "ナビゲーション ウィンドウの「%s」" % facts["folder_name"],
         "WrongPlatformMessage": "このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
                                 "64 ビット版の Windows では %s を使ってください。" % product.PACKAGE_NAMES["x64"],
+        "FirstMenuTitle": "Windows 11 の最初のメニューの「お気に入りに追加」",
     }
     try:
         version = options.version or product.msi_version()
@@ -164,6 +220,9 @@ def main():
     variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version, platform),
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
+                     FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
+                     MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets",
+                     MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",
                      **component_codes(platform))
     command = ["wixl", "--arch", platform, "-o", str(output.resolve())]
     for name, value in variables.items():
@@ -194,9 +253,23 @@ def main():
     queries.append("DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
     queries.append("INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
                    "VALUES ('%s', '%s', 513, 'WIX_UPGRADE_DETECTED')" % (product.UPGRADE_CODE, version))
-    # NAVIGATIONPANE is public and passes to the installing service.
-    queries.append("UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;NAVIGATIONPANE' "
-                   "WHERE `Property` = 'SecureCustomProperties'")
+    # NAVIGATIONPANE (and FIRSTMENU) are public and pass to the installing service.
+    secure = "WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;NAVIGATIONPANE" + (";FIRSTMENU" if options.first_menu else "")
+    queries.append("UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'SecureCustomProperties'" % secure)
+    if options.first_menu:
+        queries.append("INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
+                       % sql_text(FIRST_MENU_CONDITION))
+        actions = first_menu_actions(facts)
+        # Imported whole (the table is empty), since msibuild's SQL takes no quote inside a text.
+        rows = "".join("%s\t%d\tTARGETDIR\t%s\t\r\n" % (action, kind, command) for action, kind, command, _, _ in actions)
+        with tempfile.TemporaryDirectory() as scratch:
+            table = Path(scratch) / "CustomAction.idt"
+            table.write_bytes(("Action\tType\tSource\tTarget\tExtendedType\r\ns72\ti2\tS72\tS255\tI4\r\n"
+                               "CustomAction\tAction\r\n" + rows).encode("ascii"))
+            msibuild(output, "-i", str(table))
+        for action, _, _, condition, sequence in actions:
+            queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
+                           % (sql_text(action), sql_text(condition), sequence))
     # Versioned files, as their version records say, so that Windows Installer compares versions.
     for name in FILES:
         queries.append("UPDATE `File` SET `Version` = '%s', `Language` = '%d' WHERE `File` = '%s'"
@@ -204,7 +277,7 @@ def main():
     for query in queries:
         msibuild(output, "-q", query)
     template = "%s;%d" % ("Intel" if platform == "x86" else "x64", LANGUAGE)
-    write_summary(output, texts, package_code_for(version, platform), source_date(), template)
+    write_summary(output, texts, package_code_for(version, platform, options.first_menu), source_date(), template)
 
     properties = subprocess.run(["msiinfo", "export", str(output), "Property"], capture_output=True, text=True,
                                 check=True).stdout

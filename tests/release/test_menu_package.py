@@ -141,3 +141,21 @@ def test_signing_a_package_with_an_osslsigncode_too_old_for_it_stops_in_words(tm
     assert done.returncode != 0
     assert "needs osslsigncode 2.7 or later" in done.stderr and "2.5" in done.stderr
     assert package.read_bytes() == b"PK"
+
+
+def table(package, name):
+    return subprocess.run(["msiinfo", "export", str(package), name], capture_output=True, text=True,
+                          check=True).stdout.splitlines()[3:]
+
+
+def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
+    short, _, signed = builds
+    carried = {(build, name): [row.split("\t")[0] for row in table(build / name, "CustomAction")]
+               for build in (short, signed) for name in ("mirel.msi", "mirel-x64.msi")}
+    assert carried == {(short, "mirel.msi"): [], (short, "mirel-x64.msi"): [], (signed, "mirel.msi"): [],
+                       (signed, "mirel-x64.msi"): ["MirelMenuUnregister", "MirelMenuRegisterRollback",
+                                                   "MirelMenuRegister"]}
+    features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
+    assert "FirstMenu" in features
+    files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}
+    assert {"MirelMenu.dll", "mirel-menu.msix", "StoreLogo.png"} <= files

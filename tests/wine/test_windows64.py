@@ -275,3 +275,17 @@ def test_the_first_menus_command_runs_the_program_once_for_each_folder(prefix64,
     names = sorted(path.rsplit("\\", 1)[1] + ".lnk" for path in paths)
     assert sorted(entry.name for entry in prefix64.favorites.iterdir()) == names
     assert sorted(tool64.link_target(prefix64.favorites / name) for name in names) == sorted(paths)
+
+
+def test_the_first_menus_command_says_why_when_the_program_is_gone(prefix64, menu):
+    (prefix64.windows / "mirel.exe").unlink()
+
+    lines = menu("invoke", "C:\\選ぶ\\写真 2026", "C:\\選ぶ\\三つ目")
+
+    assert [line["invoked"] for line in lines if "invoked" in line] == ["0x80070002"]  # the file is not there
+    boxes = [line["own_box"] for line in lines if "own_box" in line]
+    assert len(boxes) == 1  # once, not once for each folder
+    assert boxes[0]["title"] == version_define("MIREL_PRODUCT_NAME") and boxes[0]["icon"] == "error"
+    assert boxes[0]["texts"][0].startswith("mirel.exe を起動できませんでした。\r\n\r\n")
+    assert len(boxes[0]["texts"][0]) > len("mirel.exe を起動できませんでした。\r\n\r\n")  # and the system's reason
+    assert not prefix64.favorites.exists() or list(prefix64.favorites.iterdir()) == []

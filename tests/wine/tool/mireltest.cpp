@@ -645,6 +645,23 @@ std::string Hex(HRESULT result) {
     return std::string("\"") + text + "\"";
 }
 
+// While the handler runs in this process, a box it shows here is reported ("own_box") and closed
+// with OK, so that its modal loop ends.
+volatile LONG g_watchingOwnBoxes = 0;
+
+DWORD WINAPI CloseOwnBoxes(void*) {
+    while (::InterlockedCompareExchange(&g_watchingOwnBoxes, 1, 1) == 1) {
+        if (HWND box = VisibleBox(::GetCurrentProcessId())) {
+            ::Sleep(500);  // let it paint before its icon is read off the screen
+            Describe(box, "own_box");
+            Press(box, IDOK);
+            while (::IsWindow(box)) ::Sleep(20);
+        }
+        ::Sleep(20);
+    }
+    return 0;
+}
+
 int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<std::wstring>& paths) {
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     CLSID clsid = {};
@@ -678,7 +695,14 @@ int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<s
     ::CoTaskMemFree(title);
     ::CoTaskMemFree(icon);
     if (action == L"invoke") {
+        ::InterlockedExchange(&g_watchingOwnBoxes, 1);
+        HANDLE watcher = ::CreateThread(nullptr, 0, CloseOwnBoxes, nullptr, 0, nullptr);
         result = command->Invoke(items, nullptr);
+        ::InterlockedExchange(&g_watchingOwnBoxes, 0);
+        if (watcher) {
+            ::WaitForSingleObject(watcher, INFINITE);
+            ::CloseHandle(watcher);
+        }
         Write("{\"invoked\": " + Hex(result) + "}\n");
         if (SUCCEEDED(result)) AnswerProgramsStartedByOthers(static_cast<DWORD>(paths.size()));
     }

@@ -1,7 +1,8 @@
-"""The setup program and Windows 11's first menu, in a 64-bit prefix made to say build 22000, with
-64-bit Windows PowerShell replaced by a recorder: the exact commands a signed setup gives, in their
-order, for install, repair, a refused registration, leaving it out and uninstall; and where it
-does not apply (an older build, a 32-bit Windows, an unsigned build), that nothing of it happens."""
+"""The installers and Windows 11's first menu, in a 64-bit prefix made to say build 22000, with
+64-bit Windows PowerShell replaced by a recorder: the exact commands a signed build's setup program
+and x64 package give, in their order, for install, repair, a refused registration, leaving it out
+and uninstall; and where it does not apply (an older build, a 32-bit Windows, an unsigned build),
+that nothing of it happens."""
 import os
 import shutil
 import subprocess
@@ -11,7 +12,7 @@ import pytest
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REG_SZ, VERB_KEY, run_setup, setup_uninstall
+from checks import CAPTION, REG_SZ, VERB_KEY, msiexec, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
@@ -25,6 +26,7 @@ MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", "mirel-menu.msix", "S
 MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
 CURRENT_VERSION = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion"
 SIGNED_SETUP = "mirel-signed-setup.exe"
+SIGNED_PACKAGE = "mirel-x64-signed.msi"
 
 
 def powershell(command):
@@ -58,7 +60,10 @@ def signed(tmp_path_factory):
                     "-DMENU_PACKAGE=" + str(package), "-DMENU_ASSETS=" + str(ROOT / "build" / "menu-assets"),
                     "-DUNINSTALLER_EXE=" + str(ROOT / "build" / "mirel-uninstall.exe"), "-DOUTFILE=" + str(setup),
                     "mirel.nsi"], cwd=ROOT / "installer", check=True, capture_output=True)
-    return {"package": package, "setup": setup}
+    msi = scratch / SIGNED_PACKAGE
+    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
+                    str(package), "--output", str(msi)], check=True, capture_output=True)
+    return {"package": package, "setup": setup, "msi": msi}
 
 
 def set_build(prefix, tool, number):
@@ -71,6 +76,7 @@ def set_build(prefix, tool, number):
 def windows11(prefix64, tool64, signed):
     """The 64-bit prefix as Windows 11 (build 22000), its 64-bit PowerShell a recorder."""
     shutil.copy(signed["setup"], prefix64.drive_c / SIGNED_SETUP)
+    shutil.copy(signed["msi"], prefix64.drive_c / SIGNED_PACKAGE)
     shell = prefix64.windows / "system32" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
     shell.parent.mkdir(parents=True, exist_ok=True)
     shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
@@ -98,6 +104,7 @@ def recorded(windows11, clean):
     refusal.unlink(missing_ok=True)
     if (windows11.windows / "mirel-uninstall.exe").exists():
         setup_uninstall(windows11)
+    msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
     read()
 
 
@@ -195,3 +202,84 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
         setup_uninstall(prefix)
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+# The x64 package: one command to register (which takes back what it did when refused), one to
+# take it away, and the same as the registration's rollback.
+PACKAGE_FOLDER = MENU_FOLDER + "\\"
+MSI_REMOVE = ("Get-AppxProvisionedPackage -Online | Where-Object DisplayName -eq '%s' | Remove-AppxProvisionedPackage "
+              "-Online; Get-AppxPackage -AllUsers -Name '%s' | Remove-AppxPackage -AllUsers" % (PACKAGE_NAME, PACKAGE_NAME))
+MSI_VERB = "HKLM:\\Software\\Classes\\" + VERB_KEY
+MSI_UNDO = ("$ErrorActionPreference = 'Continue'; %s; Remove-ItemProperty -Path '%s' -Name LegacyDisable "
+            "-ErrorAction SilentlyContinue" % (MSI_REMOVE, MSI_VERB))
+MSI_PACKAGE = PACKAGE_FOLDER + "mirel-menu.msix"
+MSI_REGISTER = powershell(
+    "try { %s; Add-AppxPackage -Path '%s' -ExternalLocation '%s' -Stage; Add-AppxProvisionedPackage -Online "
+    "-PackagePath '%s' -SkipLicense; Add-AppxPackage -Path '%s' -ExternalLocation '%s'; New-ItemProperty -Path '%s' "
+    "-Name LegacyDisable -Value '' -PropertyType String -Force | Out-Null } catch { %s; Write-Error $_; exit 1 }"
+    % (MSI_REMOVE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_PACKAGE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_VERB, MSI_UNDO))
+MSI_UNREGISTER = powershell(MSI_UNDO + "; exit 0")
+
+
+@pytest.fixture
+def package_shell(windows11):
+    """Wine's Windows Installer runs the package's custom actions from its 32-bit server, where
+    System64Folder is the 32-bit system folder (Windows runs them from its 64-bit one): the
+    recorder stands there too while a package test runs."""
+    shell = windows11.windows / "syswow64" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
+    wines_own = shell.read_bytes()
+    shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
+    yield
+    shell.write_bytes(wines_own)
+
+
+def install_package(prefix, *options):
+    return msiexec(prefix, "/i", "C:\\" + SIGNED_PACKAGE, *options)
+
+
+def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(windows11, tool64, recorded, package_shell,
+                                                                             signed):
+    assert install_package(windows11) == 0
+
+    assert recorded() == [MSI_REGISTER]
+    assert menu_folder(windows11) == MENU_FILES
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
+    assert tool64.text(VERB_KEY) == CAPTION
+
+    assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
+    assert recorded() == [MSI_REGISTER]
+
+    assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) == 0
+    assert recorded() == [MSI_UNREGISTER]
+    assert menu_folder(windows11) == []
+    assert tool64.query(VERB_KEY) is None
+
+
+def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classic_verb(windows11, tool64, recorded,
+                                                                                         package_shell):
+    recorded.refuse("Add-AppxProvisionedPackage")
+
+    assert install_package(windows11) == 0
+
+    assert recorded() == [MSI_REGISTER]
+    assert tool64.text(VERB_KEY) == CAPTION and legacy_disable(tool64) is None
+    assert (windows11.windows / "mirel.exe").exists()
+
+
+@pytest.mark.parametrize("case", ["FIRSTMENU=0", "build 19045", "unsigned"])
+def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(windows11, tool64, recorded, package_shell,
+                                                                           case):
+    if case == "build 19045":
+        set_build(windows11, tool64, 19045)
+    try:
+        if case == "unsigned":
+            assert msiexec(windows11, "/i", "C:\\mirel-x64.msi") == 0
+        else:
+            assert install_package(windows11, *([case] if case.startswith("FIRSTMENU") else [])) == 0
+        assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
+        assert tool64.text(VERB_KEY) == CAPTION
+    finally:
+        set_build(windows11, tool64, 22000)
+        msiexec(windows11, "/x", "C:\\mirel-x64.msi")
+    assert recorded() == []
