@@ -67,13 +67,14 @@ def component_codes(platform):
     return dict(codes, FirstMenuGuid=FIRST_MENU_COMPONENT_CODE)
 
 
-# Windows 11's first menu, registered by 64-bit Windows PowerShell from deferred custom actions
-# that run as the system (so for every account): staged, provisioned for every account and
-# registered for the installing user; the classic verb hidden (LegacyDisable) while it is. A
+# Windows 11's first menu, registered by 64-bit Windows PowerShell from deferred custom actions:
+# as the system, staged and provisioned for every account, the classic verb hidden
+# (LegacyDisable) while it is; then, as the installing user, registered for that user. A
 # refused registration takes back what it did and leaves the classic verb alone: the action's
 # failure is written to the log and the install goes on. Braces are written [\{] [\}], as
 # Windows Installer's formatted text wants them.
 CUSTOM_ACTION_RUNS_AS_SYSTEM = 34 + 0x40 + 0x400 + 0x800  # an exe in a folder, result ignored, deferred, no impersonation
+CUSTOM_ACTION_RUNS_AS_USER = 34 + 0x40 + 0x400  # the same, as the installing user
 CUSTOM_ACTION_ROLLBACK = 0x100
 FIRST_MENU_CONDITION = 'FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < 22000'
 
@@ -88,8 +89,11 @@ def first_menu_actions(facts):
     hide, show = (("New-ItemProperty -Path '%s' -Name LegacyDisable -Value '' -PropertyType String -Force | Out-Null" % verb),
                   ("Remove-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue" % verb))
     register = ("Add-AppxPackage -Path '{p}' -ExternalLocation '[MENUFOLDER]' -Stage; "
-                "Add-AppxProvisionedPackage -Online -PackagePath '{p}' -SkipLicense; "
-                "Add-AppxPackage -Path '{p}' -ExternalLocation '[MENUFOLDER]'").format(p=package)
+                "Add-AppxProvisionedPackage -Online -PackagePath '{p}' -SkipLicense").format(p=package)
+    # The installing user's own registration, as that user, once the machine's is in place (which
+    # the classic verb's LegacyDisable tells).
+    register_for_user = ("if (Get-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue) [\\{] "
+                         "Add-AppxPackage -Path '%s' -ExternalLocation '[MENUFOLDER]' [\\}]" % (verb, package))
     undo = "$ErrorActionPreference = 'Continue'; %s; %s" % (remove, show)
 
     def powershell(script):
@@ -106,6 +110,7 @@ def first_menu_actions(facts):
          powershell("try [\\{] %s; %s; %s [\\}] catch [\\{] %s; Write-Error $_; exit 1 [\\}]"
                     % (remove, register, hide, undo)),
          "&FirstMenu = 3", 6501),
+        ("MirelMenuRegisterForUser", CUSTOM_ACTION_RUNS_AS_USER, powershell(register_for_user), "&FirstMenu = 3", 6502),
     ]
 
 

@@ -154,7 +154,7 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
                for build in (short, signed) for name in ("mirel.msi", "mirel-x64.msi")}
     assert carried == {(short, "mirel.msi"): [], (short, "mirel-x64.msi"): [], (signed, "mirel.msi"): [],
                        (signed, "mirel-x64.msi"): ["MirelMenuUnregister", "MirelMenuRegisterRollback",
-                                                   "MirelMenuRegister"]}
+                                                   "MirelMenuRegister", "MirelMenuRegisterForUser"]}
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}

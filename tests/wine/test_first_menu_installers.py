@@ -204,8 +204,9 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
 
-# The x64 package: one command to register (which takes back what it did when refused), one to
-# take it away, and the same as the registration's rollback.
+# The x64 package: as the system, one command to stage and provision the package (which takes back
+# what it did when refused), then one as the installing user to register it for that user; one
+# to take it away, and the same as the registration's rollback.
 PACKAGE_FOLDER = MENU_FOLDER + "\\"
 MSI_REMOVE = ("Get-AppxProvisionedPackage -Online | Where-Object DisplayName -eq '%s' | Remove-AppxProvisionedPackage "
               "-Online; Get-AppxPackage -AllUsers -Name '%s' | Remove-AppxPackage -AllUsers" % (PACKAGE_NAME, PACKAGE_NAME))
@@ -215,9 +216,13 @@ MSI_UNDO = ("$ErrorActionPreference = 'Continue'; %s; Remove-ItemProperty -Path 
 MSI_PACKAGE = PACKAGE_FOLDER + "mirel-menu.msix"
 MSI_REGISTER = powershell(
     "try { %s; Add-AppxPackage -Path '%s' -ExternalLocation '%s' -Stage; Add-AppxProvisionedPackage -Online "
-    "-PackagePath '%s' -SkipLicense; Add-AppxPackage -Path '%s' -ExternalLocation '%s'; New-ItemProperty -Path '%s' "
-    "-Name LegacyDisable -Value '' -PropertyType String -Force | Out-Null } catch { %s; Write-Error $_; exit 1 }"
-    % (MSI_REMOVE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_PACKAGE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_VERB, MSI_UNDO))
+    "-PackagePath '%s' -SkipLicense; New-ItemProperty -Path '%s' -Name LegacyDisable -Value '' -PropertyType String "
+    "-Force | Out-Null } catch { %s; Write-Error $_; exit 1 }"
+    % (MSI_REMOVE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_PACKAGE, MSI_VERB, MSI_UNDO))
+MSI_REGISTER_FOR_USER = powershell(
+    "if (Get-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue) { Add-AppxPackage -Path '%s' "
+    "-ExternalLocation '%s' }" % (MSI_VERB, MSI_PACKAGE, PACKAGE_FOLDER))
+MSI_INSTALL = [MSI_REGISTER, MSI_REGISTER_FOR_USER]
 MSI_UNREGISTER = powershell(MSI_UNDO + "; exit 0")
 
 
@@ -241,14 +246,14 @@ def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(win
                                                                              signed):
     assert install_package(windows11) == 0
 
-    assert recorded() == [MSI_REGISTER]
+    assert recorded() == MSI_INSTALL
     assert menu_folder(windows11) == MENU_FILES
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert tool64.text(VERB_KEY) == CAPTION
 
     assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
-    assert recorded() == [MSI_REGISTER]
+    assert recorded() == MSI_INSTALL
 
     assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) == 0
     assert recorded() == [MSI_UNREGISTER]
@@ -262,7 +267,7 @@ def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classi
 
     assert install_package(windows11) == 0
 
-    assert recorded() == [MSI_REGISTER]
+    assert recorded() == MSI_INSTALL
     assert tool64.text(VERB_KEY) == CAPTION and legacy_disable(tool64) is None
     assert (windows11.windows / "mirel.exe").exists()
 
