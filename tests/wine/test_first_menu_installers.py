@@ -27,6 +27,7 @@ MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
 CURRENT_VERSION = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion"
 SIGNED_SETUP = "mirel-signed-setup.exe"
 SIGNED_PACKAGE = "mirel-x64-signed.msi"
+NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
 
 
 def powershell(command):
@@ -63,7 +64,10 @@ def signed(tmp_path_factory):
     msi = scratch / SIGNED_PACKAGE
     subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
                     str(package), "--output", str(msi)], check=True, capture_output=True)
-    return {"package": package, "setup": setup, "msi": msi}
+    newer = scratch / NEWER_PACKAGE
+    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
+                    str(package), "--version", "9.0.0", "--output", str(newer)], check=True, capture_output=True)
+    return {"package": package, "setup": setup, "msi": msi, "newer": newer}
 
 
 def set_build(prefix, tool, number):
@@ -77,6 +81,7 @@ def windows11(prefix64, tool64, signed):
     """The 64-bit prefix as Windows 11 (build 22000), its 64-bit PowerShell a recorder."""
     shutil.copy(signed["setup"], prefix64.drive_c / SIGNED_SETUP)
     shutil.copy(signed["msi"], prefix64.drive_c / SIGNED_PACKAGE)
+    shutil.copy(signed["newer"], prefix64.drive_c / NEWER_PACKAGE)
     shell = prefix64.windows / "system32" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
     shell.parent.mkdir(parents=True, exist_ok=True)
     shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
@@ -105,6 +110,7 @@ def recorded(windows11, clean):
     if (windows11.windows / "mirel-uninstall.exe").exists():
         setup_uninstall(windows11)
     msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
+    msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
     read()
 
 
@@ -259,6 +265,17 @@ def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(win
     assert recorded() == [MSI_UNREGISTER]
     assert menu_folder(windows11) == []
     assert tool64.query(VERB_KEY) is None
+
+
+def test_an_upgrade_takes_the_earlier_registration_away_before_it_registers(windows11, tool64, recorded,
+                                                                            package_shell):
+    assert install_package(windows11) == 0
+    assert recorded() == MSI_INSTALL
+
+    assert msiexec(windows11, "/i", "C:\\" + NEWER_PACKAGE) == 0
+
+    assert recorded() == [MSI_UNREGISTER] + MSI_INSTALL
+    assert menu_folder(windows11) == MENU_FILES
 
 
 def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classic_verb(windows11, tool64, recorded,
