@@ -10,12 +10,13 @@
 #include "platform/shell_link.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
+#include "res/version.h"
 #include "verb/folder_verb.h"
 
 namespace {
 
-constexpr char16_t kQuestion[] = u"「エクスプローラお気に入り」に登録しますか？";
-constexpr char16_t kQuestionTitle[] = u"エクスプローラお気に入りの追加";
+constexpr char16_t kQuestion[] = u"" MIREL_QUESTION;
+constexpr char16_t kQuestionTitle[] = u"" MIREL_QUESTION_TITLE;
 constexpr std::uint32_t kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion;
 
 constexpr char16_t kLinkFailed[] = u"お気に入りにショートカットを作成できませんでした。";

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "res/version.h"
+
 namespace {
 
 void Write(const char* subKey, const char* data) {
@@ -58,14 +60,13 @@ void WriteLink(const char* commandLine) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    Write("Directory\\shell\\Tovesk", "お気に入りに追加 (&A)");
+    Write(MIREL_VERB_KEY, MIREL_VERB_CAPTION);
     char command[256 + 16] = {};
     const UINT count = ::GetWindowsDirectoryA(command, 256);
     std::strcpy(command + count, "\\mirel.exe %1");
-    Write("Directory\\shell\\Tovesk\\command", command);
+    Write(MIREL_VERB_KEY "\\command", command);
 #if defined(FLOOR_WITH_QUESTION) || defined(FLOOR_WITH_LINK)
-    const int answer = ::MessageBoxA(nullptr, "「エクスプローラお気に入り」に登録しますか？", "エクスプローラお気に入りの追加",
-                                     MB_YESNO | MB_ICONQUESTION);
+    const int answer = ::MessageBoxA(nullptr, MIREL_QUESTION, MIREL_QUESTION_TITLE, MB_YESNO | MB_ICONQUESTION);
 #endif
 #ifdef FLOOR_WITH_LINK
     if (answer == IDYES) WriteLink(::GetCommandLineA());

@@ -22,6 +22,9 @@
 /* The folder verb, as the program and both installers write it. */
 #define MIREL_VERB_KEY "Directory\\shell\\Tovesk"
 #define MIREL_VERB_CAPTION "お気に入りに追加 (&A)"
+/* The question the verb asks before it links a folder, and its box's title. */
+#define MIREL_QUESTION "「エクスプローラお気に入り」に登録しますか？"
+#define MIREL_QUESTION_TITLE "エクスプローラお気に入りの追加"
 /* Explorer's navigation-pane folder that the installers register, under a class of ours. */
 #define MIREL_FOLDER_NAME "エクスプローラお気に入り"
 #define MIREL_FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main job from a fresh Debian 12 machine: set-up, build, and the program run for real
-# under Wine on a folder. Arguments: [FOLDER] [--answer yes|no].
+# under Wine on a folder. Arguments: [FOLDER] [--answer yes|no] [--screenshot FILE.png];
+# FOLDER and FILE are read from the folder this is run in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-scripts/setup-debian.sh
-scripts/build.sh
-/usr/bin/python3 tools/try_on_wine.py "$@"
+(cd "$root" && scripts/setup-debian.sh && scripts/build.sh)
+/usr/bin/python3 "$root/tools/try_on_wine.py" "$@"

@@ -15,6 +15,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import product  # noqa: E402
 import wineenv  # noqa: E402
 
 from wineenv import DIST, WINDOWS_BUILD as BUILD  # noqa: E402
@@ -24,9 +25,10 @@ FLOOR = "C:\\windows\\floor.exe"
 FLOOR_QUESTION = "C:\\windows\\floor_question.exe"
 FLOOR_LINK = "C:\\windows\\floor_link.exe"
 NOTHING = "C:\\windows\\nothing.exe"
+FACTS = product.defines()
 REG_ADDS = [
-    'reg add "HKCR\\Directory\\shell\\Tovesk" /ve /d "お気に入りに追加 (&A)" /f',
-    'reg add "HKCR\\Directory\\shell\\Tovesk\\command" /ve /d "C:\\windows\\mirel.exe %1" /f',
+    'reg add "HKCR\\%s" /ve /d "%s" /f' % (FACTS["MIREL_VERB_KEY"], FACTS["MIREL_VERB_CAPTION"]),
+    'reg add "HKCR\\%s\\command" /ve /d "C:\\windows\\mirel.exe %%1" /f' % FACTS["MIREL_VERB_KEY"],
 ]
 
 

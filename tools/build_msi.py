@@ -206,7 +206,7 @@ def main():
         "ProductName": facts["MIREL_PRODUCT_NAME"],
         "Manufacturer": facts["MIREL_COMPANY_NAME"],
         "Caption": facts["verb_caption"],
-        "DowngradeMessage": "より新しいバージョンの [ProductName] がインストールされています。セットアップを終了します。",
+        "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
         "SetupInstalledMessage": "[ProductName] はセットアップ (mirel-setup.exe) でインストールされています。"
                                  "「アプリ」(プログラムの追加と削除) から、または mirel-uninstall.exe で削除してから、"
                                  "もう一度実行してください。",

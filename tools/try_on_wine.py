@@ -8,7 +8,8 @@ and which shortcut landed in Favorites.
 
 Usage: try_on_wine.py [FOLDER] [--answer yes|no] [--screenshot FILE.png]
 FOLDER is a folder on this machine (Wine sees it on drive Z:); without it a sample is made.
---screenshot saves a picture of the question box (needs ImageMagick's import).
+--screenshot saves a picture of the question box (needs ImageMagick's import), with or without a
+display of one's own. Relative paths are read from the folder this is run in.
 """
 import argparse
 import os
@@ -18,11 +19,13 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import product  # noqa: E402
 import wineenv  # noqa: E402
 
 from wineenv import DIST, ROOT, WINDOWS_BUILD  # noqa: E402
 
-VERB_KEY = "Directory\\shell\\Tovesk"
+FACTS = product.defines()
+VERB_KEY = FACTS["MIREL_VERB_KEY"]
 
 
 def ask_on_terminal(box):
@@ -68,7 +71,10 @@ def main():
     options = parser.parse_args()
 
     display = wineenv.Display()
-    interactive = bool(os.environ.get("DISPLAY")) and not options.answer
+    # A picture is taken of a box the script answers, on a display of its own.
+    interactive = bool(os.environ.get("DISPLAY")) and not options.answer and not options.screenshot
+    if options.screenshot:
+        options.screenshot = str(Path(options.screenshot).resolve())
     screen = os.environ["DISPLAY"] if interactive else display.start()
     prefix = wineenv.Prefix(root=ROOT / "build" / "try-prefix", display=screen)
     prefix.destroy()
@@ -94,7 +100,7 @@ def main():
             sample = prefix.drive_c / "サンプル フォルダ"
             sample.mkdir(exist_ok=True)
             folder = prefix.windows_path(sample)
-        print("Picking 「お気に入りに追加 (&A)」 on %s, as Explorer would ..." % folder)
+        print("Picking 「%s」 on %s, as Explorer would ..." % (FACTS["MIREL_VERB_CAPTION"], folder))
         if interactive:
             print("  The question is on your display: answer it there.")
             run = tool.verb(folder, "user")

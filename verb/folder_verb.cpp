@@ -6,7 +6,6 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "platform/wide_functions.h"
 #include "platform/windows_directory.h"
 #include "res/version.h"
 
@@ -21,8 +20,6 @@ constexpr char16_t kFolderPlaceholder[] = u"%1";
 
 constexpr char16_t kOpenFailed[] = u"レジストリＯＰＥＮ失敗";
 constexpr char16_t kWriteFailed[] = u"レジストリーの書き込み失敗";
-
-constexpr std::uint32_t kDirectoryBufferSize = 256;
 
 // Owns one open registry key and closes it through the platform layer.
 class RegistryKey {
@@ -41,32 +38,6 @@ private:
 // The two failure boxes bear no title of their own: Windows shows the application's.
 void ShowWithApplicationTitle(const char16_t* text) {
     platform::ShowMessageBox(text, platform::kMbOk, std::nullopt);
-}
-
-// The count that GetWindowsDirectory returned, as the 16-bit length it is held as, or nothing
-// when the directory was not read whole: 0 is a failure, and a count of the buffer's size or
-// more (which is the size the directory needs) did not fit. The count is checked in full before
-// it is narrowed, so that no count past 16 bits wraps round into a length that fits.
-std::optional<std::int16_t> DirectoryLength(std::uint32_t count) {
-    if (count == 0 || count >= kDirectoryBufferSize) return std::nullopt;
-    return static_cast<std::int16_t>(count);
-}
-
-// The Windows directory as wide text, or nothing when it could not be read whole. The NT
-// family gives it in UTF-16; Windows 95, 98 and Me in the code page, which must read it back.
-std::optional<std::u16string> ReadWindowsDirectory() {
-    if (platform::UsesWideFunctions()) {
-        char16_t buffer[kDirectoryBufferSize] = {};
-        const auto length = DirectoryLength(platform::GetWindowsDirectoryW(buffer, kDirectoryBufferSize));
-        if (!length) return std::nullopt;
-        return std::u16string(buffer, static_cast<std::size_t>(*length));
-    }
-    char buffer[kDirectoryBufferSize] = {};
-    const auto length = DirectoryLength(platform::GetWindowsDirectoryA(buffer, kDirectoryBufferSize));
-    if (!length) return std::nullopt;
-    std::u16string directory = platform::FromAnsi(std::string_view(buffer, static_cast<std::size_t>(*length)));
-    if (directory.empty()) return std::nullopt;  // bytes that the code page does not read
-    return directory;
 }
 
 // After a refused write: whether the value already holds exactly what would have been written.
@@ -116,7 +87,7 @@ bool InstallFolderVerb() {
         ShowWithApplicationTitle(kWriteFailed);
         return false;
     }
-    const std::optional<std::u16string> directory = ReadWindowsDirectory();
+    const std::optional<std::u16string> directory = platform::WindowsDirectory();
     if (!directory) {
         ShowWithApplicationTitle(kWriteFailed);
         return false;

@@ -211,11 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
             FailureCase{"CommandWriteFails", {}, {{kCommandKey, 1}}, false, 0, {kWriteFailed}, true, true},
             FailureCase{"WindowsDirectoryUnreadable", {}, {}, true, 0, {kWriteFailed}, true, false},
             FailureCase{"WindowsDirectoryFillsBuffer", {}, {}, true, 256, {kWriteFailed}, true, false},
-            FailureCase{"WindowsDirectoryTooLong", {}, {}, true, 300, {kWriteFailed}, true, false},
-            FailureCase{"WindowsDirectoryCountPast16Bits", {}, {}, true, 40000, {kWriteFailed}, true, false},
-            // Counts that a 16-bit value would wrap round into lengths that fit (10 and 256).
-            FailureCase{"WindowsDirectoryCountWrapsToTen", {}, {}, true, 65546, {kWriteFailed}, true, false},
-            FailureCase{"WindowsDirectoryCountWrapsToBufferSize", {}, {}, true, 65536 + 256, {kWriteFailed}, true, false})),
+            FailureCase{"WindowsDirectoryTooLong", {}, {}, true, 300, {kWriteFailed}, true, false})),
     [](const auto& info) { return NameOf(std::get<0>(info.param)) + std::get<1>(info.param).name; });
 
 TEST_F(FolderVerbTest, RefusedCommandKeyLeavesTheCaptionWritten) {

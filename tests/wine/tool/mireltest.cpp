@@ -62,6 +62,7 @@
 
 #include "linklib/file_system.h"
 #include "platform/win32/function_pointer.h"
+#include "res/version.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ int Time(std::wstring commandLine, const std::wstring& directory, const std::wst
 
 std::wstring VerbCommand() {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Directory\\shell\\Tovesk\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"" MIREL_VERB_KEY "\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::wstring();
     wchar_t value[2048] = {};
     DWORD size = sizeof value - sizeof(wchar_t);
