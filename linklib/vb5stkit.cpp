@@ -12,7 +12,6 @@
 #include "linklib/link_place.h"
 #include "platform/text.h"
 #include "platform/wide_functions.h"
-#include "platform/win32/com_ref.h"
 #include "platform/win32/directory_search.h"
 #include "platform/win32/function_pointer.h"
 #include "platform/win32/handle.h"
@@ -43,22 +42,8 @@ private:
     HRESULT result_;
 };
 
-// Owns a shell item list that the shell allocated.
-class ItemList {
-public:
-    ItemList() = default;
-    ~ItemList() {
-        if (list_) ::CoTaskMemFree(list_);
-    }
-    ItemList(const ItemList&) = delete;
-    ItemList& operator=(const ItemList&) = delete;
-
-    LPITEMIDLIST* out() { return &list_; }
-    LPCITEMIDLIST get() const { return list_; }
-
-private:
-    LPITEMIDLIST list_ = nullptr;
-};
+// A shell item list that the shell allocated.
+using ItemList = platform::win32::TaskMemory<LPITEMIDLIST>;
 
 // A Win32 error code for a failed COM call, so that the system can say why.
 DWORD ErrorOf(HRESULT result) {
@@ -99,7 +84,7 @@ bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
 // The path of a shell folder, asked as it is; false when the shell reports none.
 bool PathOfFolderId(int id, Path& path) {
     ItemList list;
-    return SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, id, list.out())) && PathOfItemList(list.get(), path);
+    return SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, id, list.put())) && PathOfItemList(list.get(), path);
 }
 
 // Newer shells report a missing folder only when asked to create it; older ones know no such
@@ -178,7 +163,7 @@ public:
     void ListedTarget(Path& target) {
         target.Truncate(0);
         ItemList list;
-        const HRESULT got = wide_.get() ? wide_->GetIDList(list.out()) : narrow_->GetIDList(list.out());
+        const HRESULT got = wide_.get() ? wide_->GetIDList(list.put()) : narrow_->GetIDList(list.put());
         if (got != S_OK || !list.get() || !PathOfItemList(list.get(), target)) target.Truncate(0);
     }
 

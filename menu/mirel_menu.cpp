@@ -14,7 +14,7 @@
 
 #include <new>
 
-#include "platform/win32/com_ref.h"
+#include "platform/win32/handle.h"
 #include "res/version.h"
 
 namespace {
@@ -34,34 +34,17 @@ CLSID CommandClass() {
     return clsid;
 }
 
-// A text on the heap of the process, freed by its owner; null when no memory is left.
-class HeapText {
-public:
-    explicit HeapText(SIZE_T units) : text_(static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, units * sizeof(wchar_t)))) {}
-    ~HeapText() {
-        if (text_) ::HeapFree(::GetProcessHeap(), 0, text_);
-    }
-    HeapText(const HeapText&) = delete;
-    HeapText& operator=(const HeapText&) = delete;
-    wchar_t* get() const { return text_; }
+void FreeFromHeap(wchar_t* text) { ::HeapFree(::GetProcessHeap(), 0, text); }
 
-private:
-    wchar_t* text_;
-};
+// A text on the heap of the process, freed by its owner; null when no memory is left.
+using HeapText = platform::Owned<wchar_t*, FreeFromHeap>;
+
+HeapText NewText(SIZE_T units) {
+    return HeapText(static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, units * sizeof(wchar_t))));
+}
 
 // A text that the shell allocated.
-class ShellText {
-public:
-    ShellText() = default;
-    ~ShellText() { ::CoTaskMemFree(text_); }
-    ShellText(const ShellText&) = delete;
-    ShellText& operator=(const ShellText&) = delete;
-    LPWSTR* out() { return &text_; }
-    const wchar_t* get() const { return text_; }
-
-private:
-    LPWSTR text_ = nullptr;
-};
+using ShellText = platform::win32::TaskMemory<LPWSTR>;
 
 // "<Windows directory>\mirel.exe", where the installers put the program: false when it does not fit.
 bool ProgramPath(wchar_t (&path)[MAX_PATH]) {
@@ -78,7 +61,7 @@ bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
     if (FAILED(item->GetAttributes(wanted, &attributes))) return false;
     // A zip file is a folder of the shell but a stream of the file system: no folder to link.
     if ((attributes & wanted) != (SFGAO_FILESYSTEM | SFGAO_FOLDER)) return false;
-    return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.out())) && path.get() && path.get()[0];
+    return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) && path.get() && path.get()[0];
 }
 
 // Whether the command applies: one to kMostFolders items, every one a file-system folder.
@@ -94,24 +77,23 @@ bool AppliesTo(IShellItemArray* items) {
 
 // Tells the user, in a box of the program's title, that the program could not be started and why.
 void TellCannotStart(DWORD error) {
-    wchar_t* reason = nullptr;
+    platform::win32::LocalMemory<wchar_t*> reason;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
-    HeapText text(::lstrlenW(kCannotStart) + 4 + (reason ? ::lstrlenW(reason) : 16) + 1);
+                     reinterpret_cast<wchar_t*>(reason.put()), 0, nullptr);
+    const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 1);
     if (text.get()) {
         ::lstrcpyW(text.get(), kCannotStart);
         ::lstrcatW(text.get(), L"\r\n\r\n");
-        if (reason) ::lstrcatW(text.get(), reason);
+        if (reason.valid()) ::lstrcatW(text.get(), reason.get());
         else ::wsprintfW(text.get() + ::lstrlenW(text.get()), L"%lu", error);
     }
     ::MessageBoxW(nullptr, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
-    if (reason) ::LocalFree(reason);
 }
 
 // Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
 DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
     // The command line is written anew, since CreateProcessW may write into it.
-    HeapText commandLine(::lstrlenW(program) + 1 + ::lstrlenW(folder) + 1);
+    const HeapText commandLine = NewText(::lstrlenW(program) + 1 + ::lstrlenW(folder) + 1);
     if (!commandLine.get()) return ERROR_NOT_ENOUGH_MEMORY;
     ::lstrcpyW(commandLine.get(), program);
     ::lstrcatW(commandLine.get(), L" ");

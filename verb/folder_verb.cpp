@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/owned.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/windows_directory.h"
@@ -21,19 +22,8 @@ constexpr char16_t kFolderPlaceholder[] = u"%1";
 constexpr char16_t kOpenFailed[] = u"レジストリＯＰＥＮ失敗";
 constexpr char16_t kWriteFailed[] = u"レジストリーの書き込み失敗";
 
-// Owns one open registry key and closes it through the platform layer.
-class RegistryKey {
-public:
-    explicit RegistryKey(platform::RegKeyHandle handle) : handle_(handle) {}
-    ~RegistryKey() { platform::RegCloseKey(handle_); }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    platform::RegKeyHandle handle() const { return handle_; }
-
-private:
-    platform::RegKeyHandle handle_;
-};
+// One open registry key, closed through the platform layer.
+using RegistryKey = platform::Owned<platform::RegKeyHandle, platform::RegCloseKey>;
 
 // The two failure boxes bear no title of their own: Windows shows the application's.
 void ShowWithApplicationTitle(const char16_t* text) {
@@ -46,7 +36,7 @@ bool HoldsAlready(std::uint32_t root, std::u16string_view subKey, std::u16string
     platform::RegKeyHandle handle = 0;
     if (platform::OpenKeyToQuery(root, subKey, &handle) != 0) return false;
     const RegistryKey key(handle);
-    return platform::HoldsString(key.handle(), valueName, data);
+    return platform::HoldsString(key.get(), valueName, data);
 }
 
 }  // namespace
@@ -74,7 +64,7 @@ std::int32_t WriteRegString(std::uint32_t root, std::u16string_view subKey,
     std::int32_t status;
     {
         const RegistryKey opened(handle);
-        status = platform::SetStringValue(opened.handle(), valueName, data);
+        status = platform::SetStringValue(opened.get(), valueName, data);
     }
     if (status == 0 || HoldsAlready(root, subKey, valueName, data)) return 0;
     return -1;

@@ -1,30 +1,30 @@
-// Owns one Win32 handle and closes it with the function that belongs to its kind.
+// The system's resources that the Windows code holds, each with its owner.
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+
+#include "platform/owned.h"
 
 namespace platform::win32 {
 
-template <BOOL(WINAPI* Close)(HANDLE)>
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() {
-        if (valid()) Close(handle_);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 // A search from FindFirstFile, closed with FindClose.
-using FindHandle = OwnedHandle<::FindClose>;
+using FindHandle = Owned<HANDLE, ::FindClose, -1>;
 // A file from CreateFile, closed with CloseHandle.
-using FileHandle = OwnedHandle<::CloseHandle>;
+using FileHandle = Owned<HANDLE, ::CloseHandle, -1>;
+// A block of memory the shell or COM allocated (an item list, a text), freed with CoTaskMemFree.
+template <typename Pointer>
+using TaskMemory = Owned<Pointer, ::CoTaskMemFree>;
+// A block that FormatMessage allocated, freed with LocalFree.
+template <typename Pointer>
+using LocalMemory = Owned<Pointer, ::LocalFree>;
+
+template <typename Interface>
+void ReleaseInterface(Interface* pointer) {
+    pointer->Release();
+}
+// One COM interface pointer, released once.
+template <typename Interface>
+using ComRef = Owned<Interface*, ReleaseInterface<Interface>>;
 
 }  // namespace platform::win32

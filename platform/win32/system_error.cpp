@@ -4,6 +4,7 @@
 
 #include "platform/system_error.h"
 #include "platform/text.h"
+#include "platform/win32/handle.h"
 
 namespace platform {
 
@@ -12,16 +13,14 @@ namespace platform {
 std::u16string SystemErrorText(std::uint32_t error) {
     const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     std::u16string message;
-    wchar_t* wide = nullptr;
-    if (::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr) > 0 && wide) {
-        message = reinterpret_cast<const char16_t*>(wide);
+    win32::LocalMemory<wchar_t*> wide;
+    if (::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(wide.put()), 0, nullptr) > 0 && wide.valid()) {
+        message = reinterpret_cast<const char16_t*>(wide.get());
     } else {
-        char* narrow = nullptr;
-        if (::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char*>(&narrow), 0, nullptr) > 0 && narrow)
-            message = FromAnsi(narrow);
-        if (narrow) ::LocalFree(narrow);
+        win32::LocalMemory<char*> narrow;
+        if (::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char*>(narrow.put()), 0, nullptr) > 0 && narrow.valid())
+            message = FromAnsi(narrow.get());
     }
-    if (wide) ::LocalFree(wide);
     while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) message.pop_back();
     if (!message.empty()) return message;
 

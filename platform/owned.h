@@ -1,0 +1,39 @@
+// Owns one resource that the system handed out (a handle, a key, a block of memory, an interface)
+// and gives it back, once, with the function that belongs to its kind, when its owner goes.
+// Handle is the resource's type, Close the function that gives it back, and Invalid the value
+// that holds none (0, or -1 for the handles of files and searches).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace platform {
+
+template <typename Handle, auto Close, std::intptr_t Invalid = 0>
+class Owned {
+public:
+    Owned() = default;
+    explicit Owned(Handle handle) : handle_(handle) {}
+    ~Owned() {
+        if (valid()) Close(handle_);
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    static Handle none() {
+        if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<Handle>(Invalid);
+        else return static_cast<Handle>(Invalid);
+    }
+    bool valid() const { return handle_ != none(); }
+    Handle get() const { return handle_; }
+    Handle operator->() const { return handle_; }
+    // Where a call that hands out a resource writes it (typed, or untyped for the COM calls that
+    // take void**). The owner holds none until then.
+    Handle* put() { return &handle_; }
+    void** put_void() { return reinterpret_cast<void**>(&handle_); }
+
+private:
+    Handle handle_ = none();
+};
+
+}  // namespace platform
