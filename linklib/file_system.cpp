@@ -1,9 +1,9 @@
 #include "linklib/file_system.h"
 
 #include "common/slice.h"
-#include "platform/text.h"
+#include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
-#include "platform/win32/function_pointer.h"
+#include "platform/win32/bound_functions.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/narrow_path.h"
 
@@ -207,17 +207,14 @@ bool FullPath(const Path& path, Path& full) {
 
 // GetLongPathName came with Windows 98 and 2000, so it is looked up where it is needed.
 bool LongPath(const Path& path, Path& longForm) {
-    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
     if (UsesWideFunctions()) {
-        using LongPathNameW = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
-        static const auto longPathName = platform::win32::LookUp<LongPathNameW>(kernel, "GetLongPathNameW");
+        const auto longPathName = platform::win32::bound::GetLongPathNameW();
         wchar_t buffer[kPathCapacity];
         if (!longPathName) return false;
         const DWORD length = longPathName(reinterpret_cast<const wchar_t*>(path.c_str()), buffer, kPathCapacity);
         return length < kPathCapacity && Assign(longForm, buffer, length);
     }
-    using LongPathNameA = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
-    static const auto longPathName = platform::win32::LookUp<LongPathNameA>(kernel, "GetLongPathNameA");
+    const auto longPathName = platform::win32::bound::GetLongPathNameA();
     const NarrowPath narrow(path.view());
     char buffer[MAX_PATH];
     if (!longPathName || !narrow.ok()) return false;
@@ -230,9 +227,7 @@ bool SamePathText(const Path& a, const Path& b) {
         const NarrowPath narrowA(a.view()), narrowB(b.view());
         return narrowA.ok() && narrowB.ok() && SameBytesByUpperCase(narrowA.get(), narrowB.get());
     }
-    using CompareOrdinal = int(WINAPI*)(LPCWSTR, int, LPCWSTR, int, BOOL);
-    static const auto compareOrdinal =
-        platform::win32::LookUp<CompareOrdinal>(::GetModuleHandleA("kernel32.dll"), "CompareStringOrdinal");
+    const auto compareOrdinal = platform::win32::bound::CompareStringOrdinal();
     if (!compareOrdinal) return SameTextByUpperCase(a.view(), b.view());
     return compareOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), static_cast<int>(a.size()),
                           reinterpret_cast<const wchar_t*>(b.c_str()), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;

@@ -13,7 +13,7 @@
 #include "platform/text.h"
 #include "platform/wide_functions.h"
 #include "platform/win32/directory_search.h"
-#include "platform/win32/function_pointer.h"
+#include "platform/win32/bound_functions.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/narrow_path.h"
 
@@ -71,9 +71,7 @@ int ShellFolderId(linklib::ShellFolder folder) {
 bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
     path.Truncate(0);
     if (UsesWideFunctions()) {
-        using WidePathOfList = BOOL(WINAPI*)(LPCITEMIDLIST, LPWSTR);
-        static const auto widePathOf =
-            platform::win32::LookUp<WidePathOfList>(::GetModuleHandleA("shell32.dll"), "SHGetPathFromIDListW");
+        const auto widePathOf = platform::win32::bound::SHGetPathFromIDListW();
         wchar_t wide[MAX_PATH] = {};
         return widePathOf && widePathOf(list, wide) && wide[0] && path.Append(reinterpret_cast<const char16_t*>(wide));
     }

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
 
 namespace platform {

@@ -1,7 +1,8 @@
 // Conversions between UTF-16 and the ANSI code page into a caller's buffer: no allocation, so
 // that the link library can use them too.
+#include "platform/text_conversion.h"
+
 #include "platform/code_page.h"
-#include "platform/text.h"
 
 namespace platform {
 

@@ -33,16 +33,16 @@ WINDOWS_95_WIDE="GetCommandLineW lstrlenW MessageBoxW MessageBoxExW TextOutW Ext
 GetTextExtentPoint32W GetCharWidthW FindResourceW FindResourceExW EnumResourceTypesW EnumResourceNamesW
 EnumResourceLanguagesW"
 
-# Wide functions that are called only on the NT family, each with the narrow form that Windows
-# 95, 98 and Me take instead: the wide one sees every name and long paths, the narrow one serves
-# the systems that have no other. (FormatMessageW is also tried first and falls back.)
-declare -A FALLBACK=(
-    [FindFirstFileW]=FindFirstFileA [FindNextFileW]=FindNextFileA [FormatMessageW]=FormatMessageA
-    [CreateFileW]=CreateFileA [CreateDirectoryW]=CreateDirectoryA [DeleteFileW]=DeleteFileA
-    [GetFileAttributesW]=GetFileAttributesA [GetFullPathNameW]=GetFullPathNameA [lstrcmpiW]=lstrcmpiA
-    [MoveFileW]=MoveFileA [MoveFileExW]=MoveFileA [GetModuleFileNameW]=GetModuleFileNameA
-    [GetSystemDirectoryW]=GetSystemDirectoryA [LoadLibraryExW]=LoadLibraryExA [LCMapStringW]=LCMapStringA
-)
+# The program's one table of outside functions (platform/win32/bound_functions.h): each row's
+# how (Imported, or one of the ways of binding late), name and narrow form. Wide functions that
+# are called only on the NT family have the narrow form that Windows 95, 98 and Me take instead.
+declare -A FALLBACK=() BOUND=()
+while read -r how name narrow; do
+    [ "$narrow" = None ] || FALLBACK[$name]=$narrow
+    [ "$how" = Imported ] || BOUND[$name]=$how
+done < <(sed -n 's/^ *MIREL_ROW(\([A-Za-z]*\), *"[^"]*", *[A-Za-z]*, *\([A-Za-z0-9_]*\), *\([A-Za-z0-9_]*\)).*/\1 \2 \3/p' \
+             platform/win32/bound_functions.h)
+[ "${#FALLBACK[@]}" -gt 10 ] && [ "${#BOUND[@]}" -gt 10 ] || fail "the table of outside functions could not be read"
 
 # Every wide import is one that Windows 95 has, or one whose narrow fallback is imported too.
 check_wide_imports() {
@@ -51,6 +51,11 @@ check_wide_imports() {
         grep -qw "$function" <<<"$WINDOWS_95_WIDE" && continue
         [ -n "${FALLBACK[$function]:-}" ] || fail "$file imports $function, which Windows 95 lacks and nothing stands in for"
         functions "$list" | grep -qx "${FALLBACK[$function]}" || fail "$file imports $function without its fallback ${FALLBACK[$function]}"
+    done
+    # What the table binds late is never imported as well (it would tie the file to a system
+    # that has it, or load a library early).
+    for function in $(functions "$list"); do
+        [ -z "${BOUND[$function]:-}" ] || fail "$file imports $function, which is bound late (${BOUND[$function]})"
     done
 }
 

@@ -1,6 +1,6 @@
 #include "platform/win32/directory_search.h"
 
-#include "platform/text.h"
+#include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
 #include "platform/win32/narrow_path.h"
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/message_box.h"
-#include "platform/win32/late_binding.h"
+#include "platform/win32/bound_functions.h"
 #include "res/version.h"
 
 namespace platform {
@@ -21,9 +21,8 @@ const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const 
 // between the program and the user. user32 is bound here, at the first box, so that a run
 // which shows none never loads it.
 std::int32_t ShowMessageBox(const std::u16string& text, std::uint32_t style, const std::optional<std::u16string>& title) {
-    static const auto show = win32::Bind<decltype(&::MessageBoxW)>("user32.dll", win32::LibraryHome::kSystem, "MessageBoxW");
     const std::u16string shownTitle = title ? *title : std::u16string(kApplicationTitle);
-    return show(nullptr, Wide(text), Wide(shownTitle), MB_APPLMODAL | style);
+    return win32::bound::MessageBoxW()(nullptr, Wide(text), Wide(shownTitle), MB_APPLMODAL | style);
 }
 
 }  // namespace platform

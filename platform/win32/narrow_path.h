@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text_conversion.h"
 
 namespace platform::win32 {
 

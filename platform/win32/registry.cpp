@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/registry.h"
-#include "platform/win32/late_binding.h"
+#include "platform/win32/bound_functions.h"
 
 namespace platform {
 
@@ -11,15 +11,8 @@ static_assert(kErrorNoUnicodeTranslation == ERROR_NO_UNICODE_TRANSLATION);
 
 namespace {
 
-constexpr char kAdvapi[] = "advapi32.dll";
-
 HKEY AsKey(std::uintptr_t value) { return reinterpret_cast<HKEY>(value); }
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-template <typename Function>
-Function Advapi(const char* function) {
-    return win32::Bind<Function>(kAdvapi, win32::LibraryHome::kSystem, function);
-}
 
 // Calls one of the two functions that open a key and hands the key out as a handle value.
 template <typename Open, typename... Arguments>
@@ -45,54 +38,45 @@ std::int32_t Queried(Query query, RegKeyHandle key, Name valueName, std::uint32_
 }  // namespace
 
 std::int32_t RegCreateKeyW(std::uint32_t root, const char16_t* subKey, RegKeyHandle* key) {
-    static const auto create = Advapi<decltype(&::RegCreateKeyW)>("RegCreateKeyW");
-    return Opened(create, key, AsKey(root), Wide(subKey));
+    return Opened(win32::bound::RegCreateKeyW(), key, AsKey(root), Wide(subKey));
 }
 
 std::int32_t RegCreateKeyA(std::uint32_t root, const char* subKey, RegKeyHandle* key) {
-    static const auto create = Advapi<decltype(&::RegCreateKeyA)>("RegCreateKeyA");
-    return Opened(create, key, AsKey(root), subKey);
+    return Opened(win32::bound::RegCreateKeyA(), key, AsKey(root), subKey);
 }
 
 std::int32_t RegSetValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type,
                             const void* data, std::uint32_t count) {
-    static const auto set = Advapi<decltype(&::RegSetValueExW)>("RegSetValueExW");
-    return set(AsKey(key), Wide(valueName), reserved, type, static_cast<const BYTE*>(data), count);
+    return win32::bound::RegSetValueExW()(AsKey(key), Wide(valueName), reserved, type, static_cast<const BYTE*>(data), count);
 }
 
 std::int32_t RegSetValueExA(RegKeyHandle key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
                             const void* data, std::uint32_t count) {
-    static const auto set = Advapi<decltype(&::RegSetValueExA)>("RegSetValueExA");
-    return set(AsKey(key), valueName, reserved, type, static_cast<const BYTE*>(data), count);
+    return win32::bound::RegSetValueExA()(AsKey(key), valueName, reserved, type, static_cast<const BYTE*>(data), count);
 }
 
 std::int32_t RegOpenKeyExW(std::uint32_t root, const char16_t* subKey, std::uint32_t options, std::uint32_t access,
                            RegKeyHandle* key) {
-    static const auto open = Advapi<decltype(&::RegOpenKeyExW)>("RegOpenKeyExW");
-    return Opened(open, key, AsKey(root), Wide(subKey), static_cast<DWORD>(options), static_cast<REGSAM>(access));
+    return Opened(win32::bound::RegOpenKeyExW(), key, AsKey(root), Wide(subKey), static_cast<DWORD>(options), static_cast<REGSAM>(access));
 }
 
 std::int32_t RegOpenKeyExA(std::uint32_t root, const char* subKey, std::uint32_t options, std::uint32_t access,
                            RegKeyHandle* key) {
-    static const auto open = Advapi<decltype(&::RegOpenKeyExA)>("RegOpenKeyExA");
-    return Opened(open, key, AsKey(root), subKey, static_cast<DWORD>(options), static_cast<REGSAM>(access));
+    return Opened(win32::bound::RegOpenKeyExA(), key, AsKey(root), subKey, static_cast<DWORD>(options), static_cast<REGSAM>(access));
 }
 
 std::int32_t RegQueryValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t* type, void* data,
                               std::uint32_t* count) {
-    static const auto query = Advapi<decltype(&::RegQueryValueExW)>("RegQueryValueExW");
-    return Queried(query, key, Wide(valueName), type, data, count);
+    return Queried(win32::bound::RegQueryValueExW(), key, Wide(valueName), type, data, count);
 }
 
 std::int32_t RegQueryValueExA(RegKeyHandle key, const char* valueName, std::uint32_t* type, void* data,
                               std::uint32_t* count) {
-    static const auto query = Advapi<decltype(&::RegQueryValueExA)>("RegQueryValueExA");
-    return Queried(query, key, valueName, type, data, count);
+    return Queried(win32::bound::RegQueryValueExA(), key, valueName, type, data, count);
 }
 
 void RegCloseKey(RegKeyHandle key) {
-    static const auto close = Advapi<decltype(&::RegCloseKey)>("RegCloseKey");
-    close(AsKey(key));
+    win32::bound::RegCloseKey()(AsKey(key));
 }
 
 }  // namespace platform

@@ -1,19 +1,11 @@
 #include <windows.h>
 
 #include "platform/shell_link.h"
-#include "platform/win32/late_binding.h"
+#include "platform/win32/bound_functions.h"
 
 namespace platform {
 
 namespace {
-
-using CreateShellLinkWFunction = LONG(WINAPI*)(LPCWSTR folder, LPCWSTR name, LPCWSTR target, LPCWSTR arguments);
-using CreateShellLinkFunction = LONG(WINAPI*)(LPCSTR folder, LPCSTR name, LPCSTR target, LPCSTR arguments);
-
-// The link library lies beside the program; it is never looked for in the current directory,
-// which is usually the very folder being added and may hold anything.
-constexpr char kLibrary[] = "Vb5stkit.dll";
-constexpr auto kHome = win32::LibraryHome::kProgramOrSystem;
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
@@ -27,25 +19,20 @@ std::int32_t Call(Create create, const Text* folder, const Text* name, const Tex
     return written;
 }
 
-CreateShellLinkWFunction WideEntry() {
-    static const auto create = win32::BindIfPresent<CreateShellLinkWFunction>(kLibrary, kHome, "fCreateShellLinkW");
-    return create;
-}
-
 }  // namespace
 
-bool HasWideLinkEntry() { return WideEntry() != nullptr; }
+// The wide entry is optional: a library that has only the narrow one still serves.
+bool HasWideLinkEntry() { return win32::bound::fCreateShellLinkW() != nullptr; }
 
+// Called only where HasWideLinkEntry() said it is there.
 std::int32_t fCreateShellLinkW(const char16_t* folder, const char16_t* name, const char16_t* target,
                                const char16_t* arguments, std::uint32_t* error) {
-    static const auto create = win32::Bind<CreateShellLinkWFunction>(kLibrary, kHome, "fCreateShellLinkW");
-    return Call(create, Wide(folder), Wide(name), Wide(target), Wide(arguments), error);
+    return Call(win32::bound::fCreateShellLinkW(), Wide(folder), Wide(name), Wide(target), Wide(arguments), error);
 }
 
 std::int32_t fCreateShellLink(const char* folder, const char* name, const char* target, const char* arguments,
                               std::uint32_t* error) {
-    static const auto create = win32::Bind<CreateShellLinkFunction>(kLibrary, kHome, "fCreateShellLink");
-    return Call(create, folder, name, target, arguments, error);
+    return Call(win32::bound::fCreateShellLink(), folder, name, target, arguments, error);
 }
 
 }  // namespace platform

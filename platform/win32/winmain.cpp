@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "app/main.h"
-#include "platform/win32/function_pointer.h"
+#include "platform/win32/bound_functions.h"
 
 namespace {
 
@@ -9,10 +9,7 @@ namespace {
 // library. SetDllDirectoryW("") takes it out of the search of every library that a system
 // component loads for the program; it came with XP SP1, so it is looked up.
 void KeepCurrentDirectoryOutOfLibrarySearch() {
-    using SetDllDirectoryFunction = BOOL(WINAPI*)(LPCWSTR);
-    const auto setDllDirectory =
-        platform::win32::LookUp<SetDllDirectoryFunction>(::GetModuleHandleA("kernel32.dll"), "SetDllDirectoryW");
-    if (setDllDirectory) setDllDirectory(L"");
+    if (const auto setDllDirectory = platform::win32::bound::SetDllDirectoryW()) setDllDirectory(L"");
 }
 
 }  // namespace

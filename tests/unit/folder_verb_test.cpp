@@ -32,7 +32,6 @@ Call Set(const std::string& key, const std::string& data) {
     return {Named("RegSetValueEx"), {key, "", "0", "1", data, std::to_string(Stored(data).size())}};
 }
 Call Close(const std::string& key) { return {"RegCloseKey", {key}}; }
-Call ReadWindowsDirectory() { return {Named("GetWindowsDirectory"), {"256"}}; }
 Call OpenToQuery(const std::string& key) { return {Named("RegOpenKeyEx"), {kRoot, key, "0", "0x00000001"}}; }
 // The read after a refusal has room for one unit (or byte) more than the value would hold.
 Call Query(const std::string& key, const std::string& data) {
@@ -72,16 +71,25 @@ protected:
     }
 };
 
+// Where a call of this function on this key stands in the run, or -1.
+int PlaceOf(const std::string& function, const std::string& key) {
+    const auto& calls = fake::State().calls;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].function == function && !calls[i].arguments.empty() &&
+            (calls[i].arguments.back() == key || calls[i].arguments.front() == key))
+            return static_cast<int>(i);
+    return -1;
+}
+
 TEST_P(BothBranchesTest, WritesCaptionThenCommandEachUnderItsOwnKey) {
     EXPECT_TRUE(InstallFolderVerb());
 
-    const std::vector<Call> expected = {
-        Create(kVerbKey),    Set(kVerbKey, kCaption),
-        Close(kVerbKey),     ReadWindowsDirectory(),
-        Create(kCommandKey), Set(kCommandKey, "C:\\WINDOWS\\mirel.exe %1"),
-        Close(kCommandKey),
-    };
-    EXPECT_EQ(fake::State().calls, expected);
+    EXPECT_EQ(fake::State().values[kVerbKey + "|"], Stored(kCaption));
+    EXPECT_EQ(fake::State().values[kCommandKey + "|"], Stored("C:\\WINDOWS\\mirel.exe %1"));
+    EXPECT_EQ(fake::State().values.size(), 2u);
+    EXPECT_TRUE(fake::State().openKeys.empty()) << "every key opened is closed";
+    // The promise the order keeps: a failed caption leaves the command key untouched.
+    EXPECT_LT(PlaceOf(Named("RegSetValueEx"), kVerbKey), PlaceOf(Named("RegCreateKey"), kCommandKey));
 }
 
 TEST_P(BothBranchesTest, ARefusedWriteIsReadBackAfterItsOwnKeyIsClosed) {
@@ -89,6 +97,8 @@ TEST_P(BothBranchesTest, ARefusedWriteIsReadBackAfterItsOwnKeyIsClosed) {
     fake::State().values[kVerbKey + "|"] = Stored(kCaption);
 
     EXPECT_EQ(WriteRegString(0x80000000u, u"Directory\\shell\\Tovesk", u"", u"お気に入りに追加 (&A)"), 0);
+    // The promise the order keeps: the registry is read only after a refusal, through a key
+    // of its own, and the written key is closed first.
     const std::vector<Call> expected = {
         Create(kVerbKey), Set(kVerbKey, kCaption), Close(kVerbKey),
         OpenToQuery(kVerbKey), Query(kVerbKey, kCaption), Close(kVerbKey),
@@ -104,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, BothBranchesTest, ::testing::Values(Windows::k
 TEST_F(FolderVerbTest, TheCaptionIsStoredInUtf16OnNtAndInCodePage932On9x) {
     ASSERT_TRUE(InstallFolderVerb());
     EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::Utf16Value(kCaption));
-    EXPECT_EQ(fake::State().calls[1].arguments.back(), "28");
+    EXPECT_EQ(fake::State().calls.at(static_cast<std::size_t>(PlaceOf("RegSetValueExW", kVerbKey))).arguments.back(), "28");
 
     fake::Reset();
     fake::State().wideFunctions = false;
     ASSERT_TRUE(InstallFolderVerb());
     EXPECT_EQ(fake::State().values[kVerbKey + "|"], fake::ToCp932(kCaption) + '\0');
-    EXPECT_EQ(fake::State().calls[1].arguments.back(), "22");
+    EXPECT_EQ(fake::State().calls.at(static_cast<std::size_t>(PlaceOf("RegSetValueExA", kVerbKey))).arguments.back(), "22");
 }
 
 TEST_F(FolderVerbTest, RunningAgainWritesTheSameValuesAgain) {
@@ -139,7 +149,6 @@ TEST_P(CommandLineTest, JoinsDirectoryProgramAndPlaceholderAsTheyCome) {
     fake::State().windowsDirectory = c.windowsDirectory;
     ASSERT_TRUE(InstallFolderVerb());
 
-    EXPECT_EQ(fake::State().calls.at(5), Set(kCommandKey, c.commandLine));
     EXPECT_EQ(fake::State().values[kCommandKey + "|"], Stored(c.commandLine));
 }
 

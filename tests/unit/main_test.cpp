@@ -33,10 +33,14 @@ Call LinkFailure(const std::string& why) {
     return {"ShowMessageBox", {why.empty() ? lead : lead + "\r\n\r\n" + why, "16", "<application title>"}};
 }
 
-// The calls that follow the verb's installation (the first seven calls of a good run).
+// The calls that follow the verb's installation: from the argument's fetch on, whatever the
+// installation took. Their order is the program's promise: the entry probed before the question,
+// probed again after Yes, and no link asked for before both.
 std::vector<Call> CallsAfterInstall() {
     const auto& calls = fake::State().calls;
-    return calls.size() > 7 ? std::vector<Call>(calls.begin() + 7, calls.end()) : std::vector<Call>{};
+    for (auto call = calls.begin(); call != calls.end(); ++call)
+        if (call->function == "GetArgumentText") return std::vector<Call>(call, calls.end());
+    return {};
 }
 
 class MainTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/text_conversion.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

@@ -88,7 +88,7 @@ def test_a_rebuild_of_the_same_version_is_the_installed_product(tool, prefix, ma
 
 
 def newer_setup_in(prefix, scratch):
-    """The setup program at a higher version, as the next release would be, on the prefix's C:\."""
+    """The setup program at a higher version, as the next release would be, on the prefix's drive C."""
     include = scratch / "product.nsh"
     text = (ROOT / "build" / "product.nsh").read_text(encoding="utf-8-sig")
     include.write_text("\ufeff" + text.replace('VERSION_DOTTED "', 'VERSION_DOTTED "9.'), encoding="utf-8")
