@@ -44,7 +44,7 @@ Function .onInit
     StrCpy $INSTDIR "$WINDIR"
     ${GetParameters} $0
     ClearErrors
-    ${GetOptions} $0 "/CLEANUP" $1
+    ${GetOptions} $0 "/CLEANUP=" $1
     ${IfNot} ${Errors}
         Call RemoveTheUninstaller
         SetErrorLevel 0

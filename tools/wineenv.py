@@ -265,14 +265,16 @@ class Tool:
 
     def hold_file(self, path, milliseconds, after=None):
         """Starts holding a file open with read sharing only, as a scanner does, and gives back
-        the holder once the file is open; it lets go milliseconds later, or milliseconds after
-        something matches the Windows search pattern after (wait() for it)."""
+        the holder once the file is open (its Windows process id in windows_pid); it lets go
+        milliseconds later, or milliseconds after something matches the Windows search pattern
+        after (wait() for it)."""
         holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "holdfile",
                                    self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
                                   env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         line = holder.stdout.readline()
         assert b"holding" in line, line
+        holder.windows_pid = json.loads(line.decode("utf-8"))["pid"]
         return holder
 
     def same_names(self, pairs):

@@ -1,5 +1,7 @@
 """The setup program and its uninstaller, silent, in the suite's prefix."""
 import shutil
+import subprocess
+import time
 
 import pytest
 
@@ -147,3 +149,28 @@ def test_the_clean_up_leaves_an_installed_uninstaller_alone(tool, prefix, setup_
     assert (prefix.windows / "mirel-uninstall.exe").exists()
     assert tool.text(UNINSTALL_KEY, "DisplayName") == version_define("MIREL_PRODUCT_NAME")
     assert uninstall(prefix) == 0
+
+
+def test_the_clean_up_waits_for_the_uninstaller_to_end_however_long_it_stays(tool, prefix, setup_program):
+    """The uninstaller's own file goes only once the process named by /CLEANUP= has ended: here a
+    process that stays eight seconds, longer than the clean-up's own tries would last."""
+    assert install(prefix) == 0
+    prefix.run_wine(["reg", "delete", UNINSTALL_KEY, "/f"], check=True)  # as the uninstaller leaves it
+    shutil.copy(prefix.windows / "mirel-uninstall.exe", prefix.drive_c / "clean-up.exe")
+    uninstaller = prefix.windows / "mirel-uninstall.exe"
+    holder = tool.hold_file(uninstaller, 8000)
+
+    cleaner = subprocess.Popen(["wine", "C:\\clean-up.exe", "/S", "/CLEANUP=%d" % holder.windows_pid],
+                               env=prefix.env, cwd=prefix.drive_c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(6)
+        assert uninstaller.exists() and cleaner.poll() is None  # still waiting
+        holder.wait(timeout=60)
+        cleaner.wait(timeout=60)
+        assert not uninstaller.exists()
+    finally:
+        cleaner.kill()
+        holder.kill()
+        if uninstaller.exists():
+            uninstall(prefix)
+        remove_ours(prefix)

@@ -603,7 +603,7 @@ int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
-    Write("{\"holding\": true}\n");
+    Write("{\"holding\": true, \"pid\": " + std::to_string(::GetCurrentProcessId()) + "}\n");
     if (after) {
         for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs; ++waited) ::Sleep(1);
     }
