@@ -86,6 +86,17 @@ def assert_verb_written(tool, prefix):
     assert tool.query(COMMAND_KEY) == (REG_SZ, wineenv.utf16z(command))
 
 
+UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+
+
+def entries(prefix, view=None):
+    """The installed-programs entries of ours, as DisplayName values under the uninstall key (in
+    one view of the registry, "64" or "32", when given)."""
+    command = ["reg", "query", UNINSTALL, "/s", "/v", "DisplayName"] + (["/reg:" + view] if view else [])
+    output = prefix.run_wine(command).stdout.decode("cp932", "replace")
+    return [line for line in output.splitlines() if "DisplayName" in line and version_define("MIREL_PRODUCT_NAME") in line]
+
+
 def quietly(prefix, *command):
     """Runs a command to its end, and the Wine server's; its exit code."""
     done = prefix.run_wine(list(command), timeout=300)

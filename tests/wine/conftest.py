@@ -5,7 +5,7 @@ import shutil
 import pytest
 
 import wineenv
-from checks import VERB_KEY, msiexec, setup_uninstall
+from checks import VERB_KEY, entries, msiexec, setup_uninstall
 from wineenv import DIST, WINDOWS_BUILD as TOOLS
 
 
@@ -115,7 +115,9 @@ def tool32(prefix64, test_tools):
 def clean(prefix64, tool64):
     """Nothing of ours on the machine, before the test and after it."""
     def remove():
-        for package in ("mirel-x64.msi", "mirel.msi", "mirel-x86-old.msi"):
+        # Windows Installer is slow to start under Wine: asked only when something is installed.
+        installed = entries(prefix64, "64") + entries(prefix64, "32")
+        for package in ("mirel-x64.msi", "mirel.msi", "mirel-x86-old.msi") if installed else ():
             if (prefix64.drive_c / package).exists():
                 msiexec(prefix64, "/x", "C:\\" + package)
         if (prefix64.windows / "mirel-uninstall.exe").exists():

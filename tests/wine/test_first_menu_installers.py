@@ -12,7 +12,7 @@ import pytest
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REG_SZ, VERB_KEY, msiexec, run_setup, setup_uninstall
+from checks import CAPTION, REG_SZ, VERB_KEY, entries, msiexec, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
@@ -109,8 +109,9 @@ def recorded(windows11, clean):
     refusal.unlink(missing_ok=True)
     if (windows11.windows / "mirel-uninstall.exe").exists():
         setup_uninstall(windows11)
-    msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
-    msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
+    if entries(windows11, "64") + entries(windows11, "32"):
+        msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
+        msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
     read()
 
 

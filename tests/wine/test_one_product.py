@@ -6,14 +6,13 @@ import subprocess
 
 import pytest
 
-from checks import (VERB_KEY, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
+from checks import (UNINSTALL, VERB_KEY, entries, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
                     version_define)
 from wineenv import DIST, ROOT
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
 EACH_TEST_ALONE = True
 
-UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 INSTALL_FAILURE = 1603
 PRODUCT = version_define("MIREL_PRODUCT_NAME")
 MSI_INSTALLED = (PRODUCT + " は Windows Installer パッケージ (mirel.msi) でインストールされています。\r\n"
@@ -21,14 +20,6 @@ MSI_INSTALLED = (PRODUCT + " は Windows Installer パッケージ (mirel.msi) �
 SETUP_INSTALLED = (PRODUCT + " はセットアップ (mirel-setup.exe) でインストールされています。「アプリ」(プログラムの追加と削除) から、"
                    "または mirel-uninstall.exe で削除してから、もう一度実行してください。")
 DOWNGRADE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。" % PRODUCT
-
-
-def entries(prefix, view=None):
-    """The installed-programs entries of ours, as DisplayName values under the uninstall key (in
-    one view of the registry, "64" or "32", when given)."""
-    command = ["reg", "query", UNINSTALL, "/s", "/v", "DisplayName"] + (["/reg:" + view] if view else [])
-    output = prefix.run_wine(command).stdout.decode("cp932", "replace")
-    return [line for line in output.splitlines() if "DisplayName" in line and PRODUCT in line]
 
 
 def ours_left(prefix, tool):

@@ -14,7 +14,8 @@ import wineenv
 from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, msiexec, quietly, run_setup,
                     run_with_the_library_blocked, setup_uninstall, version_define)
 from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
-from test_one_product import DOWNGRADE, INSTALL_FAILURE, UNINSTALL, entries, newer_setup_in
+from checks import UNINSTALL, entries
+from test_one_product import DOWNGRADE, INSTALL_FAILURE, newer_setup_in
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
