@@ -33,7 +33,6 @@
     SetRegView default
 !macroend
 
-
 ; The version resource, with what the file is.
 !macro VersionInfo DESCRIPTION
     VIProductVersion "${VERSION_DOTTED}"

@@ -37,22 +37,24 @@ ShowInstDetails show
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
-Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
-    SectionIn RO
-    SetOutPath "$INSTDIR"
-    ; A file that cannot be written fails the setup, which then takes back what it copied: it is
-    ; passed over without a question (SetOverwrite try), so that NSIS itself does not end the
-    ; setup (as it does on a failed copy, silent or asked) before that clean-up has run.
+; Copies one file into $OUTDIR under NAME, or fails the setup, which then takes back what it
+; copied: the file is passed over without a question (SetOverwrite try), so that NSIS itself does
+; not end the setup (as it does on a failed copy, silent or asked) before that clean-up has run.
+!macro CopyOrFail SOURCE NAME WHY
     SetOverwrite try
-    StrCpy $1 "ファイルを Windows ディレクトリにコピーできませんでした。"
+    StrCpy $1 "${WHY}"
     ClearErrors
-    File "${DIST}\mirel.exe"
-    IfErrors 0 +2
-        Call SetupFailed
-    File "${DIST}\Vb5stkit.dll"
+    File "/oname=${NAME}" "${SOURCE}"
     IfErrors 0 +2
         Call SetupFailed
     SetOverwrite on
+!macroend
+
+Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
+    SectionIn RO
+    SetOutPath "$INSTDIR"
+    !insertmacro CopyOrFail "${DIST}\mirel.exe" "mirel.exe" "ファイルを Windows ディレクトリにコピーできませんでした。"
+    !insertmacro CopyOrFail "${DIST}\Vb5stkit.dll" "Vb5stkit.dll" "ファイルを Windows ディレクトリにコピーできませんでした。"
 
     ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
     ; directory, then \mirel.exe and %1.
@@ -67,13 +69,7 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     ; The uninstaller is a program of its own (uninstall.nsi), not NSIS's built-in one, which
     ; hands over to a copy of itself and ends at once: a script that runs it gets its exit code
     ; only when the removal is done.
-    SetOverwrite try
-    StrCpy $1 "アンインストーラーを Windows ディレクトリにコピーできませんでした。"
-    ClearErrors
-    File "/oname=${UNINSTALLER}" "${UNINSTALLER_EXE}"
-    IfErrors 0 +2
-        Call SetupFailed
-    SetOverwrite on
+    !insertmacro CopyOrFail "${UNINSTALLER_EXE}" "${UNINSTALLER}" "アンインストーラーを Windows ディレクトリにコピーできませんでした。"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
     ; The version as the installed-programs list shows it for the packages too (a.b.(c*256+d)).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${MSI_VERSION}"
@@ -223,16 +219,15 @@ Function .onInit
     keep_folder:
 !ifdef MENU_PACKAGE
     ; /NOFIRSTMENU leaves the first menu out; where it does not apply it is neither offered nor done.
-    Call FirstMenuApplies
-    ${If} $0 != "yes"
-        !insertmacro UnselectSection ${SectionMenu}
-        SectionSetText ${SectionMenu} ""
-    ${EndIf}
-    ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/NOFIRSTMENU" $1
     ${IfNot} ${Errors}
         !insertmacro UnselectSection ${SectionMenu}
+    ${EndIf}
+    Call FirstMenuApplies
+    ${If} $0 != "yes"
+        !insertmacro UnselectSection ${SectionMenu}
+        SectionSetText ${SectionMenu} ""
     ${EndIf}
 !endif
 FunctionEnd

@@ -136,7 +136,8 @@ check_package() {
         grep -qxF "$property" <<<"$properties" || fail "$name lacks the property ${property/$'\t'/=}"
     done
     [ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "$name's tables are not in code page 932"
-    files=$(table File | cut -f1 | tail -n +4 | sort | tr '\n' ' ')
+    # The program's two files (a signed build's x64 package also holds the first menu's folder).
+    files=$(table File | tail -n +4 | awk -F'\t' '$2 != "FirstMenuFiles" {print $1}' | sort | tr '\n' ' ')
     [ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "$name holds the files: $files"
     registry=$(table Registry | tail -n +4 | awk -F'\t' '$6 == "FolderVerb"' | cut -f2-5)
     expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)
@@ -189,7 +190,8 @@ manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", "-n", "1", "di
 assert b'name="Mirel.Mirel" version="%s"' % expected.encode() in manifest, "manifest"
 for package in ("dist/mirel.msi", "dist/mirel-x64.msi"):
     files = subprocess.run(["msiinfo", "export", package, "File"], capture_output=True, text=True).stdout.splitlines()
-    assert sorted(line.split("\t")[4:6] for line in files[3:]) == [[expected, "1041"]] * 2, (package, files)
+    program_files = [line.split("\t") for line in files[3:] if line.split("\t")[1] != "FirstMenuFiles"]
+    assert sorted(fields[4:6] for fields in program_files) == [[expected, "1041"]] * 2, (package, files)
     with olefile.OleFileIO(package) as ole:
         assert ole.getproperties("\x05SummaryInformation")[1] == 932, (package, "the summary's code page")
 PYTHON

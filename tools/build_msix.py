@@ -8,18 +8,18 @@ The package is an OPC zip of three parts, each stored uncompressed: AppxManifest
 AppxBlockMap.xml (a SHA-256 hash of every 64 KiB block of each payload file) and
 [Content_Types].xml. It is the same bytes from every build of a commit when unsigned.
 
-Usage: build_msix.py [--publisher "CN=..."] [--cert PEM]
+Usage: build_msix.py [--cert PEM] [--output FILE]
 The manifest's Publisher must be the signing certificate's subject exactly: with --cert it is
 read from the certificate; unsigned builds name the publisher "CN=<company, in English>".
 """
 import argparse
 import base64
 import hashlib
+import struct
 import subprocess
 import sys
 import zipfile
 import zlib
-import struct
 from pathlib import Path
 from xml.sax.saxutils import escape, quoteattr
 
@@ -192,13 +192,9 @@ def write_logos(folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cert", help="the signing certificate (PEM): the Publisher is its subject")
-    parser.add_argument("--publisher", help="the Publisher, as a certificate's subject")
     parser.add_argument("--output", default=str(PACKAGE))
     arguments = parser.parse_args()
-    if arguments.cert:
-        publisher = publisher_of(arguments.cert)
-    else:
-        publisher = arguments.publisher or "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]
+    publisher = publisher_of(arguments.cert) if arguments.cert else "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]
     write_package(Path(arguments.output), publisher)
     write_logos(ASSETS)
 

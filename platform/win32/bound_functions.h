@@ -92,21 +92,15 @@ namespace bound {
     BindIfPresent<decltype(&signature::name)>(library, LibraryHome::k##home, #name)
 #define MIREL_BIND_InLoaded(library, home, name) LookUp<decltype(&signature::name)>(::GetModuleHandleA(library), #name)
 
-#define MIREL_ACCESSOR_Required(library, home, name)                              \
-    inline decltype(&signature::name) name() {                                    \
-        static const auto function = MIREL_BIND_Required(library, home, name);   \
-        return function;                                                          \
+// The accessor of a late-bound row, bound at its first call by its row's way.
+#define MIREL_ACCESSOR_BOUND(how, library, home, name)                       \
+    inline decltype(&signature::name) name() {                               \
+        static const auto function = MIREL_BIND_##how(library, home, name);  \
+        return function;                                                     \
     }
-#define MIREL_ACCESSOR_IfPresent(library, home, name)                             \
-    inline decltype(&signature::name) name() {                                    \
-        static const auto function = MIREL_BIND_IfPresent(library, home, name);  \
-        return function;                                                          \
-    }
-#define MIREL_ACCESSOR_InLoaded(library, home, name)                              \
-    inline decltype(&signature::name) name() {                                    \
-        static const auto function = MIREL_BIND_InLoaded(library, home, name);   \
-        return function;                                                          \
-    }
+#define MIREL_ACCESSOR_Required(library, home, name) MIREL_ACCESSOR_BOUND(Required, library, home, name)
+#define MIREL_ACCESSOR_IfPresent(library, home, name) MIREL_ACCESSOR_BOUND(IfPresent, library, home, name)
+#define MIREL_ACCESSOR_InLoaded(library, home, name) MIREL_ACCESSOR_BOUND(InLoaded, library, home, name)
 #define MIREL_ACCESSOR_Imported(library, home, name)
 #define MIREL_ACCESSOR(how, library, home, name, narrow) MIREL_ACCESSOR_##how(library, home, name)
 
@@ -117,6 +111,7 @@ MIREL_BOUND_FUNCTIONS(MIREL_ACCESSOR)
 #undef MIREL_ACCESSOR_InLoaded
 #undef MIREL_ACCESSOR_IfPresent
 #undef MIREL_ACCESSOR_Required
+#undef MIREL_ACCESSOR_BOUND
 #undef MIREL_BIND_InLoaded
 #undef MIREL_BIND_IfPresent
 #undef MIREL_BIND_Required

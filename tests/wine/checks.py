@@ -1,5 +1,7 @@
 """What the Wine tests share: the program's texts and keys as a user meets them, and the checks
 of what a run showed and left."""
+import subprocess
+
 import product
 import wineenv
 
@@ -112,6 +114,16 @@ def run_setup(prefix, *options, name="mirel-setup.exe"):
 def setup_uninstall(prefix):
     # The uninstaller's own file goes just after it ends, by a copy of it: the wait covers that.
     return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
+
+
+def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *defines):
+    """The setup program, built from this tree's files into output, with more makensis defines
+    (NAME=VALUE) where a test wants another build of it."""
+    subprocess.run(["makensis", "-V2", "-DDIST=" + str(wineenv.DIST), "-DPRODUCT=" + str(product_defines),
+                    "-DUNINSTALLER_EXE=" + str(wineenv.ROOT / "build" / "mirel-uninstall.exe"),
+                    *("-D" + define for define in defines), "-DOUTFILE=" + str(output), "mirel.nsi"],
+                   cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
+    return output
 
 
 def run_with_the_library_blocked(tool, command_line):

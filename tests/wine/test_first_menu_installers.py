@@ -12,7 +12,7 @@ import pytest
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REG_SZ, VERB_KEY, entries, msiexec, run_setup, setup_uninstall
+from checks import CAPTION, REG_SZ, VERB_KEY, entries, make_setup, msiexec, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
@@ -56,23 +56,20 @@ def signed(tmp_path_factory):
     subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
                    env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
                             MIREL_SIGN_KEY=str(keys / "signer.key")))
-    setup = scratch / SIGNED_SETUP
-    subprocess.run(["makensis", "-V2", "-DDIST=" + str(DIST), "-DPRODUCT=" + str(ROOT / "build" / "product.nsh"),
-                    "-DMENU_PACKAGE=" + str(package), "-DMENU_ASSETS=" + str(ROOT / "build" / "menu-assets"),
-                    "-DUNINSTALLER_EXE=" + str(ROOT / "build" / "mirel-uninstall.exe"), "-DOUTFILE=" + str(setup),
-                    "mirel.nsi"], cwd=ROOT / "installer", check=True, capture_output=True)
-    msi = scratch / SIGNED_PACKAGE
-    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
-                    str(package), "--output", str(msi)], check=True, capture_output=True)
-    newer = scratch / NEWER_PACKAGE
-    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
-                    str(package), "--version", "9.0.0", "--output", str(newer)], check=True, capture_output=True)
-    return {"package": package, "setup": setup, "msi": msi, "newer": newer}
+    setup = make_setup(scratch / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
+                       "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"))
+    built = {"package": package, "setup": setup}
+    for name, file, version in (("msi", SIGNED_PACKAGE, []), ("newer", NEWER_PACKAGE, ["--version", "9.0.0"])):
+        built[name] = scratch / file
+        subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
+                        str(package), *version, "--output", str(built[name])], check=True, capture_output=True)
+    return built
 
 
-def set_build(prefix, tool, number):
+def set_build(prefix, tool, number, view=("/reg:64",)):
+    """The build number the prefix's Windows says it is (in the 64-bit view of a 64-bit prefix)."""
     for value in ("CurrentBuild", "CurrentBuildNumber"):
-        prefix.run_wine(["reg", "add", CURRENT_VERSION, "/v", value, "/d", str(number), "/f", "/reg:64"], check=True)
+        prefix.run_wine(["reg", "add", CURRENT_VERSION, "/v", value, "/d", str(number), "/f", *view], check=True)
     assert tool.text(CURRENT_VERSION, "CurrentBuildNumber") == str(number)
 
 
@@ -198,8 +195,7 @@ def test_before_windows_11_nothing_of_it_happens(windows11, tool64, recorded):
 def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
     """A 32-bit prefix at build 22000: no 64-bit PowerShell to ask, no folder, no LegacyDisable."""
     shutil.copy(signed["setup"], prefix.drive_c / SIGNED_SETUP)
-    for value in ("CurrentBuild", "CurrentBuildNumber"):
-        prefix.run_wine(["reg", "add", CURRENT_VERSION, "/v", value, "/d", "22000", "/f"], check=True)
+    set_build(prefix, tool, 22000, view=())
     try:
         assert run_setup(prefix, name=SIGNED_SETUP) == 0
         assert not (prefix.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]).exists()

@@ -2,11 +2,10 @@
 installation is there, saying which and how to remove it; a rebuild of the same version is the
 product already installed; a newer version of either upgrades, an older one is refused."""
 import shutil
-import subprocess
 
 import pytest
 
-from checks import (UNINSTALL, VERB_KEY, entries, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
+from checks import (UNINSTALL, VERB_KEY, entries, make_setup, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
                     version_define)
 from wineenv import DIST, ROOT
 
@@ -83,10 +82,7 @@ def newer_setup_in(prefix, scratch):
     include = scratch / "product.nsh"
     text = (ROOT / "build" / "product.nsh").read_text(encoding="utf-8-sig")
     include.write_text("\ufeff" + text.replace('VERSION_DOTTED "', 'VERSION_DOTTED "9.'), encoding="utf-8")
-    subprocess.run(["makensis", "-V2", "-DDIST=" + str(DIST), "-DPRODUCT=" + str(include),
-                    "-DUNINSTALLER_EXE=" + str(ROOT / "build" / "mirel-uninstall.exe"),
-                    "-DOUTFILE=" + str(prefix.drive_c / "mirel-newer-setup.exe"), "mirel.nsi"],
-                   cwd=ROOT / "installer", check=True, capture_output=True)
+    make_setup(prefix.drive_c / "mirel-newer-setup.exe", include)
     return "mirel-newer-setup.exe"
 
 
