@@ -94,3 +94,11 @@ def test_the_signed_setup_installs_a_signed_uninstaller_and_a_working_program(bu
     finally:
         prefix.destroy()
         display.stop()
+
+
+def test_the_binary_check_holds_for_every_build(builds):
+    """The signed build's files differ (signatures, the first menu in its installers): the check
+    of the files a release ships holds for it as for the unsigned ones."""
+    for dist in builds:
+        done = subprocess.run(["bash", "scripts/check-binaries.sh"], cwd=dist.parent, capture_output=True, text=True)
+        assert done.returncode == 0, (dist, done.stdout[-2000:], done.stderr[-2000:])
