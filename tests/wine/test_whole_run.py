@@ -1,6 +1,5 @@
 """The built program under Wine, driven as Explorer drives it: real registry, real boxes, real links."""
 import shutil
-import subprocess
 
 import pytest
 
@@ -207,8 +206,7 @@ def test_a_planted_library_does_not_stand_in_for_a_missing_one(tool, prefix, fav
 def modules_loaded_by(prefix, *args):
     """The modules that the program's own process loads, as Wine's loader reports them."""
     env = dict(prefix.env, WINEDEBUG="+loaddll")
-    done = subprocess.run(["wine", "C:\\windows\\mirel.exe", *args], env=env, capture_output=True, timeout=120,
-                          cwd=prefix.drive_c)
+    done = prefix.run_wine(["C:\\windows\\mirel.exe", *args], env=env)
     lines = done.stderr.decode("utf-8", "replace").splitlines()
     ours = next(line.split(":", 1)[0] for line in lines if "mirel.exe" in line and "Loaded" in line)
     return {line.rsplit("\\", 1)[-1].split('"')[0].lower() for line in lines
