@@ -165,8 +165,20 @@ class Prefix:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def run_wine(self, args, check=False, timeout=120, cwd=None, env=None):
-        return run_captured(["wine"] + list(args), env=env or self.env, timeout=timeout, check=check,
-                            cwd=cwd or (self.drive_c if self.drive_c.exists() else self.root))
+        """Runs a Windows program to its end, like subprocess.run with capture_output, but with the
+        output in files: what Wine starts on the way (its desktop, its services) inherits the
+        standard error the debug messages go to, and outlives the run while a held server keeps it
+        up, so a pipe would not end with the run."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(["wine"] + list(args), env=env or self.env, stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=err, timeout=timeout,
+                                  cwd=cwd or (self.drive_c if self.drive_c.exists() else self.root))
+            out.seek(0)
+            err.seek(0)
+            done.stdout, done.stderr = out.read(), err.read()
+        if check:
+            done.check_returncode()
+        return done
 
     def windows_path(self, path):
         """C:\\... for a path inside drive_c."""
@@ -177,22 +189,6 @@ class Prefix:
         """Copies the given files into the prefix's Windows directory."""
         for file in files:
             shutil.copy(file, self.windows / Path(file).name)
-
-
-def run_captured(command, env, cwd, timeout, check=False):
-    """Runs a command to its end and gives back its exit code and output (bytes), like
-    subprocess.run with capture_output, but with the output in files: what Wine starts on the way
-    (its desktop, its services) inherits the standard error the debug messages go to, and outlives
-    the run while a held server keeps it up, so a pipe would not end with the run."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        done = subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                              timeout=timeout)
-        out.seek(0)
-        err.seek(0)
-        done.stdout, done.stderr = out.read(), err.read()
-    if check:
-        done.check_returncode()
-    return done
 
 
 class Tool:
