@@ -87,6 +87,7 @@ class Prefix:
         self.display = display
         self.locale = locale
         self.arch = arch
+        self.held = False  # inside server_held()
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.root),
@@ -153,8 +154,10 @@ class Prefix:
                                   stderr=subprocess.DEVNULL)
         try:
             assert b"holding" in holder.stdout.readline()
+            self.held = True
             yield
         finally:
+            self.held = False
             holder.stdin.close()
             holder.wait(timeout=60)
             self.wait()
@@ -165,10 +168,12 @@ class Prefix:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def run_wine(self, args, check=False, timeout=120, cwd=None, env=None):
-        """Runs a Windows program to its end, like subprocess.run with capture_output, but with the
-        output in files: what Wine starts on the way (its desktop, its services) inherits the
-        standard error the debug messages go to, and outlives the run while a held server keeps it
-        up, so a pipe would not end with the run."""
+        """Runs a Windows program to its end, like subprocess.run with capture_output, and then,
+        unless a server is held, waits for the Wine server to end, so that the next run starts one
+        afresh rather than meeting this one's server and services on their way out. The output goes
+        into files: what Wine starts on the way (its desktop, its services) inherits the standard
+        error the debug messages go to, and outlives the run while a held server keeps it up, so a
+        pipe would not end with the run."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(["wine"] + list(args), env=env or self.env, stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=err, timeout=timeout,
@@ -176,6 +181,8 @@ class Prefix:
             out.seek(0)
             err.seek(0)
             done.stdout, done.stderr = out.read(), err.read()
+        if not self.held:
+            self.wait()
         if check:
             done.check_returncode()
         return done
