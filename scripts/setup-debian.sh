@@ -8,6 +8,7 @@ packages=(
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64 xvfb xauth locales fonts-ipafont-gothic
     liblnk-utils icoutils nsis wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs
+    libicu72
 )
 
 as_root() {

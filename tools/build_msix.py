@@ -4,19 +4,17 @@ dist/mirel-menu.msix, which declares MirelMenu.dll's class and points at a folde
 package (the installers' menu folder) for the handler, the program it names and the logos. Also
 writes those logos into build/menu-assets/.
 
-The package is an OPC zip of three parts, each stored uncompressed: AppxManifest.xml,
-AppxBlockMap.xml (a SHA-256 hash of every 64 KiB block of each payload file) and
-[Content_Types].xml. It is the same bytes from every build of a commit when unsigned.
+The package is an OPC zip of three parts: AppxManifest.xml and AppxBlockMap.xml (a SHA-256 hash of
+every 64 KiB block of each payload file), stored uncompressed, and [Content_Types].xml, deflated. It is the same bytes from every build of a commit when unsigned.
 
 Usage: build_msix.py [--cert PEM] [--output FILE]
-The manifest's Publisher must be the signing certificate's subject exactly: with --cert it is
-read from the certificate; unsigned builds name the publisher "CN=<company, in English>".
+The manifest's Publisher must be the signing certificate's subject exactly, as Windows writes it:
+with --cert it is read from the certificate (tools/certificate_subject.py); unsigned builds name the publisher "CN=<company, in English>".
 """
 import argparse
 import base64
 import hashlib
 import struct
-import subprocess
 import sys
 import zipfile
 import zlib
@@ -24,6 +22,7 @@ from pathlib import Path
 from xml.sax.saxutils import escape, quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import certificate_subject  # noqa: E402
 import draw_icon  # noqa: E402
 import product  # noqa: E402
 
@@ -49,37 +48,6 @@ NAMESPACES = {
 }
 BLOCKMAP_NAMESPACE = "http://schemas.microsoft.com/appx/2010/blockmap"
 SHA256 = "http://www.w3.org/2001/04/xmlenc#sha256"
-
-# Windows writes a certificate's subject with these short names, most specific first.
-SUBJECT_NAMES = {"ST": "S", "emailAddress": "E"}
-
-
-def publisher_of(certificate):
-    """The certificate's subject as Windows writes it, which the manifest's Publisher must equal."""
-    done = subprocess.run(["openssl", "x509", "-in", str(certificate), "-noout", "-subject",
-                           "-nameopt", "RFC2253,esc_ctrl,utf8,-esc_msb"], capture_output=True, check=True)
-    text = done.stdout.decode("utf-8").strip()
-    text = text[len("subject="):] if text.startswith("subject=") else text
-    parts, current, escaped = [], "", False
-    for character in text:
-        if escaped:
-            current += character
-            escaped = False
-        elif character == "\\":
-            current += character
-            escaped = True
-        elif character == ",":
-            parts.append(current)
-            current = ""
-        else:
-            current += character
-    parts.append(current)
-    named = []
-    for part in parts:
-        key, _, value = part.partition("=")
-        named.append("%s=%s" % (SUBJECT_NAMES.get(key, key), value))
-    return ", ".join(named)
-
 
 def manifest(publisher):
     facts = product.defines()
@@ -158,6 +126,13 @@ def content_types():
             '</Types>').encode("utf-8")
 
 
+# osslsigncode rewrites [Content_Types].xml to add its signature's part, always deflated, and keeps
+# the entry's method as it found it: a stored one comes out labelled stored but deflated, which
+# Windows refuses. Deflated from the start, it stays true. The payload stays stored, so its block
+# map needs no block sizes.
+DEFLATED = {"[Content_Types].xml"}
+
+
 def write_package(path, publisher):
     payload = [("AppxManifest.xml", manifest(publisher))]
     parts = payload + [("AppxBlockMap.xml", block_map(payload)), ("[Content_Types].xml", content_types())]
@@ -165,7 +140,7 @@ def write_package(path, publisher):
     with zipfile.ZipFile(path, "w") as package:
         for name, data in parts:
             entry = zipfile.ZipInfo(name, date_time=ZIP_DATE)
-            entry.compress_type = zipfile.ZIP_STORED
+            entry.compress_type = zipfile.ZIP_DEFLATED if name in DEFLATED else zipfile.ZIP_STORED
             entry.create_system = 0
             package.writestr(entry, data)
 
@@ -194,7 +169,11 @@ def main():
     parser.add_argument("--cert", help="the signing certificate (PEM): the Publisher is its subject")
     parser.add_argument("--output", default=str(PACKAGE))
     arguments = parser.parse_args()
-    publisher = publisher_of(arguments.cert) if arguments.cert else "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]
+    try:
+        publisher = certificate_subject.publisher_of_file(arguments.cert) if arguments.cert else \
+            "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]
+    except certificate_subject.SubjectError as error:
+        sys.exit("build_msix: %s: %s" % (arguments.cert, error))
     write_package(Path(arguments.output), publisher)
     write_logos(ASSETS)
 

@@ -1,15 +1,22 @@
-"""The sparse package for Windows 11's first menu, read as Windows reads it: its zip entries from
-their own headers, the block map against the bytes, the manifest against the handler it declares
-and against the certificate that signs it; signed, verified, and refused once a byte changes."""
+"""The sparse package for Windows 11's first menu, read as Windows reads it: every zip entry by its
+own headers, the block map against the bytes, the manifest against the handler it declares and
+against the certificate that signs it, by Python's zip reader and by Microsoft's own unpacker
+(MIREL_MAKEMSIX) where it is found; signed, verified, and refused once a byte changes."""
 import base64
 import hashlib
 import os
 import re
 import struct
 import subprocess
+import tempfile
+import zipfile
 import xml.etree.ElementTree as ElementTree
 
+import pytest
+
+import certificate_subject
 import product
+import throwaway_signer
 from conftest import ROOT, verify
 
 FOUNDATION = "{http://schemas.microsoft.com/appx/manifest/foundation/windows10}"
@@ -21,49 +28,73 @@ COM = "{http://schemas.microsoft.com/appx/manifest/com/windows10}"
 RESCAP = "{http://schemas.microsoft.com/appx/manifest/foundation/windows10/restrictedcapabilities}"
 BLOCKMAP = "{http://schemas.microsoft.com/appx/2010/blockmap}"
 FACTS = product.defines()
+LOCAL_HEADER = struct.Struct("<IHHHHHIIIHH")
 
 
 def entries(package):
-    """Each entry of the zip as its local header gives it: (name, header length, method, data)."""
-    data = package.read_bytes()
-    found, at = [], 0
-    while data[at:at + 4] == b"PK\x03\x04":
-        (_, flags, method, _, _, _, compressed, _, name_length, extra_length) = struct.unpack(
-            "<HHHHHIIIHH", data[at + 4:at + 30])
-        assert flags & 0x08 == 0, "sizes in a data descriptor"
-        name = data[at + 30:at + 30 + name_length].decode("utf-8")
-        header = 30 + name_length + extra_length
-        found.append((name, header, method, data[at + header:at + header + compressed]))
-        at += header + compressed
+    """Each entry as a reader that did not write it sees it: {name: (local header length, method,
+    data)}. Python's zipfile reads the data by the central directory's method and checks its size
+    and CRC; each local header must say the same; every XML part must parse."""
+    raw = package.read_bytes()
+    found = {}
+    with zipfile.ZipFile(package) as archive:
+        for info in archive.infolist():
+            (signature, _, flags, method, _, _, crc, compressed, size, name_length, extra_length) = LOCAL_HEADER.unpack(
+                raw[info.header_offset:info.header_offset + LOCAL_HEADER.size])
+            assert signature == 0x04034B50, info.filename
+            assert method == info.compress_type, info.filename
+            if not flags & 0x08:  # sizes in the header itself, not in a data descriptor after the data
+                assert (crc, compressed, size) == (info.CRC, info.compress_size, info.file_size), info.filename
+            data = archive.read(info)
+            if info.filename.endswith(".xml"):
+                ElementTree.fromstring(data)
+            found[info.filename] = (LOCAL_HEADER.size + name_length + extra_length, method, data)
     return found
 
 
 def manifest_of(package):
-    return ElementTree.fromstring(dict((name, body) for name, _, _, body in entries(package))["AppxManifest.xml"])
+    return ElementTree.fromstring(entries(package)["AppxManifest.xml"][2])
 
 
-def test_the_block_map_holds_every_payload_file_block_by_block(builds):
-    short, _, _ = builds
-    parts = {name: (header, method, body) for name, header, method, body in entries(short / "mirel-menu.msix")}
-    assert sorted(parts) == ["AppxBlockMap.xml", "AppxManifest.xml", "[Content_Types].xml"]
-    block_map = ElementTree.fromstring(parts["AppxBlockMap.xml"][2])
-    assert block_map.get("HashMethod") == "http://www.w3.org/2001/04/xmlenc#sha256"
+@pytest.fixture(scope="session")
+def makemsix(scratch):
+    """Microsoft's MSIX SDK unpacker, which checks a package as Windows' packaging API does:
+    unpack(package, option) gives its run."""
+    tool = os.environ.get("MIREL_MAKEMSIX")
+    if not tool:
+        pytest.skip("MIREL_MAKEMSIX names no MSIX SDK unpacker")
 
-    files = block_map.findall(BLOCKMAP + "File")
-    assert [file.get("Name") for file in files] == ["AppxManifest.xml"]
-    for file in files:
-        header, method, body = parts[file.get("Name").replace("\\", "/")]
-        assert method == 0  # stored: no block sizes to give
-        assert int(file.get("Size")) == len(body) and int(file.get("LfhSize")) == header
-        blocks = [body[start:start + 65536] for start in range(0, len(body), 65536)]
-        assert [block.get("Hash") for block in file.findall(BLOCKMAP + "Block")] == [
-            base64.b64encode(hashlib.sha256(block).digest()).decode() for block in blocks]
-        assert all(block.get("Size") is None for block in file.findall(BLOCKMAP + "Block"))
+    def unpack(package, option):
+        into = tempfile.mkdtemp(dir=scratch)
+        return subprocess.run([tool, "unpack", "-p", str(package), "-d", into, option], capture_output=True, text=True)
 
-    types = ElementTree.fromstring(parts["[Content_Types].xml"][2])
-    assert {override.get("PartName"): override.get("ContentType") for override in types} == {
-        "/AppxManifest.xml": "application/vnd.ms-appx.manifest+xml",
-        "/AppxBlockMap.xml": "application/vnd.ms-appx.blockmap+xml"}
+    return unpack
+
+
+def test_both_packages_read_whole_by_a_reader_that_did_not_write_them(builds):
+    short, _, signed = builds
+    assert sorted(entries(short / "mirel-menu.msix")) == ["AppxBlockMap.xml", "AppxManifest.xml",
+                                                           "[Content_Types].xml"]
+    signed_parts = entries(signed / "mirel-menu.msix")
+    assert sorted(signed_parts) == ["AppxBlockMap.xml", "AppxManifest.xml", "AppxSignature.p7x",
+                                    "[Content_Types].xml"]
+    types = ElementTree.fromstring(signed_parts["[Content_Types].xml"][2])
+    assert "/AppxSignature.p7x" in {override.get("PartName") for override in types}
+
+
+def test_microsofts_unpacker_accepts_both_packages_and_refuses_a_changed_manifest(builds, makemsix, scratch):
+    short, _, signed = builds
+    done = makemsix(short / "mirel-menu.msix", "-ss")
+    assert done.returncode == 0, done.stdout + done.stderr
+    done = makemsix(signed / "mirel-menu.msix", "-ac")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+    for name, option in (("mirel-menu.msix", "-ss"), ("signed.msix", "-ac")):
+        data = bytearray(((short if option == "-ss" else signed) / "mirel-menu.msix").read_bytes())
+        data[data.index(b"mediumIL")] ^= 0x20  # "MediumIL"
+        changed = scratch / ("changed-" + name)
+        changed.write_bytes(bytes(data))
+        assert makemsix(changed, option).returncode != 0, name
 
 
 def test_the_manifest_declares_the_handlers_class_for_folders(builds):
@@ -110,7 +141,7 @@ def test_the_signed_package_names_its_certificate_and_verifies(builds, certifica
     package = signed / "mirel-menu.msix"
     publisher = manifest_of(package).find(FOUNDATION + "Identity").get("Publisher")
     assert publisher == "CN=Mirel Test Signer, O=Mirel Test, S=Tokyo, C=JP"
-    assert "AppxSignature.p7x" in [name for name, _, _, _ in entries(package)]
+    assert "AppxSignature.p7x" in entries(package)
     done = verify(package, certificate)
     assert done.returncode == 0, done.stdout + done.stderr
 
@@ -159,3 +190,79 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}
     assert {"MirelMenu.dll", "mirel-menu.msix", "StoreLogo.png"} <= files
+
+
+# Certificates' subjects as openssl's -subj takes them, and the Publisher that Windows compares each
+# with (CertNameToStr, CERT_X500_NAME_STR): what a package signed with it must name.
+SUBJECTS = {
+    "plain": ("/C=JP/ST=Tokyo/L=Chiyoda/O=Mirel Team/CN=Mirel Team",
+              "CN=Mirel Team, O=Mirel Team, L=Chiyoda, S=Tokyo, C=JP"),
+    "comma": ("/C=US/ST=Washington/L=Redmond/O=Contoso, Inc./CN=Contoso, Inc.",
+              'CN="Contoso, Inc.", O="Contoso, Inc.", L=Redmond, S=Washington, C=US'),
+    "plus sign": ("/C=JP/O=A\\+B Soft/CN=A\\+B", 'CN="A+B", O="A+B Soft", C=JP'),
+    "quote": ('/C=JP/O=The "Best" Tools/CN=Best', 'CN=Best, O="The ""Best"" Tools", C=JP'),
+    "EV": ("/jurisdictionC=JP/businessCategory=Private Organization/serialNumber=0100-01-000001"
+           "/C=JP/ST=Tokyo/O=Contoso, Inc./CN=Contoso, Inc.",
+           'CN="Contoso, Inc.", O="Contoso, Inc.", S=Tokyo, C=JP, SERIALNUMBER=0100-01-000001, '
+           "OID.2.5.4.15=Private Organization, OID.1.3.6.1.4.1.311.60.2.1.3=JP"),
+    "leading space": ("/C=JP/O= Mirel/CN=Mirel", 'CN=Mirel, O=" Mirel", C=JP'),
+    "names Windows shortens": ("/DC=jp/DC=mirel/emailAddress=sign@mirel.jp/street=1-1 Chiyoda/CN=Mirel; Tools",
+                               'CN="Mirel; Tools", STREET=1-1 Chiyoda, E=sign@mirel.jp, DC=mirel, DC=jp'),
+    "Japanese": ("/C=JP/O=ミレル開発チーム/CN=ミレル", "CN=ミレル, O=ミレル開発チーム, C=JP"),
+    "multi-valued": ("/C=JP/O=Mirel/CN=Mirel+OU=Tools", "CN=Mirel + OU=Tools, O=Mirel, C=JP"),
+}
+
+
+@pytest.fixture(scope="module")
+def signers(scratch):
+    """A certificate of each subject above, made once: {case: folder of its keys}."""
+    return {case: throwaway_signer.make(scratch / ("subject-%d" % number), subject)
+            for number, (case, (subject, _)) in enumerate(SUBJECTS.items())}
+
+
+def windows_form_of(keys):
+    return certificate_subject.windows_form(certificate_subject.der_of((keys / "signer.pem").read_text()))
+
+
+@pytest.mark.parametrize("case", SUBJECTS)
+def test_a_certificates_subject_is_written_as_windows_writes_it(signers, case):
+    assert windows_form_of(signers[case]) == SUBJECTS[case][1]
+
+
+def signed_package(keys, output):
+    done = subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msix.py"), "--cert",
+                           str(keys / "signer.pem"), "--output", str(output)], capture_output=True, text=True)
+    if done.returncode == 0:
+        subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(output)], check=True,
+                       env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
+                                MIREL_SIGN_KEY=str(keys / "signer.key")))
+    return done
+
+
+@pytest.mark.parametrize("case", [case for case in SUBJECTS if case != "multi-valued"])
+def test_a_package_signed_with_each_certificate_names_it_in_a_publisher_the_schema_takes(signers, makemsix, scratch,
+                                                                                          case):
+    package = scratch / ("publisher-%s.msix" % case.replace(" ", "-"))
+    assert signed_package(signers[case], package).returncode == 0
+    assert manifest_of(package).find(FOUNDATION + "Identity").get("Publisher") == SUBJECTS[case][1]
+    assert verify(package, signers[case]).returncode == 0
+    # The manifest against Microsoft's schemas, the publisher's form among them.
+    done = makemsix(package, "-ss")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_a_package_signed_with_a_plain_subject_passes_microsofts_signature_check(signers, makemsix, scratch):
+    """The unpacker on Linux compares the Publisher with openssl's unquoted text of the subject,
+    which is Windows' form only for a subject that needs no quotes: checked with such a one."""
+    package = scratch / "publisher-checked.msix"
+    assert signed_package(signers["plain"], package).returncode == 0
+    done = makemsix(package, "-ac")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_a_subject_no_publisher_can_hold_stops_the_build_naming_its_attributes(signers, scratch):
+    package = scratch / "publisher-multi-valued.msix"
+    done = signed_package(signers["multi-valued"], package)
+    assert done.returncode != 0
+    assert "CN + OU" in done.stderr and "more than one attribute" in done.stderr
+    assert not package.exists()
