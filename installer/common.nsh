@@ -52,6 +52,13 @@
 !define MENU_PACKAGE_FILE "mirel-menu.msix"
 !define FIRST_MENU_BUILD 22000
 
+; The registration script that both installers run (first-menu.ps1), beside the package.
+!define MENU_SCRIPT "first-menu.ps1"
+; The files of the folder, which the registered package needs.
+!define MENU_FILES_HELD_BY_THE_PACKAGE "${MENU_DLL} mirel.exe StoreLogo.png Square150x150Logo.png Square44x44Logo.png"
+; Where the setup records the family name of the package it registered, for whoever takes it away.
+!define MENU_FAMILY_VALUE "FirstMenuFamilyName"
+
 ; The folder's files taken away (the handler, if Explorer still holds it, at the next restart),
 ; then the folder, when nothing else is in it.
 !macro RemoveMenuFolder
@@ -61,33 +68,32 @@
     Delete "${MENU_FOLDER}\Square150x150Logo.png"
     Delete "${MENU_FOLDER}\Square44x44Logo.png"
     Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
-    RMDir "${MENU_FOLDER}"
+    Delete "${MENU_FOLDER}\${MENU_SCRIPT}"
+    RMDir /REBOOTOK "${MENU_FOLDER}"
 !macroend
 
-; Runs one command of 64-bit Windows PowerShell (a 32-bit program reaches it through Sysnative),
-; stopping at its first error; $0 is its exit code, or "error" when it could not be started.
-!macro PowerShell COMMAND
-    nsExec::ExecToLog `"$WINDIR\Sysnative\WindowsPowerShell\v1.0\powershell.exe" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command "$$ErrorActionPreference = 'Stop'; ${COMMAND}"`
+; Runs one step of the registration script in 64-bit Windows PowerShell (a 32-bit program reaches
+; it through Sysnative) with no window, its parameters passed as they are; $0 is its exit code,
+; or "error" when it could not be started. FAMILY is the package's family name.
+!macro FirstMenuScript STEP FAMILY
+    nsExec::ExecToLog `"$WINDIR\Sysnative\WindowsPowerShell\v1.0\powershell.exe" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File "${MENU_FOLDER}\${MENU_SCRIPT}" -Step "${STEP}" -Folder "${MENU_FOLDER}" -Package "${MENU_FOLDER}\${MENU_PACKAGE_FILE}" -FamilyName "${FAMILY}" -VerbKey "HKLM:\${MACHINE_CLASSES}\${VERB_KEY}"`
     Pop $0
 !macroend
 
-; Takes the package away for every account: its provisioning, then each account's registration.
-; $0 is 0 when both went.
-!macro RemoveMenuPackage
-    !insertmacro PowerShell "Get-AppxProvisionedPackage -Online | Where-Object { $$_.DisplayName -eq '${MENU_PACKAGE_NAME}' } | Remove-AppxProvisionedPackage -Online"
-    StrCpy $1 $0
-    !insertmacro PowerShell "Get-AppxPackage -AllUsers -Name '${MENU_PACKAGE_NAME}' | Remove-AppxPackage -AllUsers"
-    ${If} $1 != 0
-        StrCpy $0 $1
-    ${EndIf}
-!macroend
-
 ; Everything of the first menu taken away, where an installation put it: the package for every
-; account, the folder and the classic verb's LegacyDisable.
+; account and the classic verb's LegacyDisable (by the script the installation left in the menu
+; folder), then the folder. $0 is 0 when it all went; when the package could not be taken away,
+; its exit code, and the folder stays for the package that is still registered.
 !macro RemoveTheFirstMenu
-    ${If} ${FileExists} "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
-        !insertmacro RemoveMenuPackage
-        !insertmacro RemoveMenuFolder
+    StrCpy $0 0
+    ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+    ${If} ${FileExists} "${MENU_FOLDER}\${MENU_SCRIPT}"
+    ${AndIf} $R9 != ""
+        !insertmacro FirstMenuScript Unregister $R9
     ${EndIf}
-    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+    ${If} $0 == 0
+        !insertmacro RemoveMenuFolder
+        DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+        DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+    ${EndIf}
 !macroend

@@ -106,6 +106,30 @@ Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFo
 SectionEnd
 
 !ifdef MENU_PACKAGE
+; Puts one file into the menu folder. A file that cannot be written over (the handler, while
+; Explorer's COM surrogate has it loaded) is renamed aside, a name of its own in the same folder,
+; removed at the next restart, and the new one takes its place: the working first menu is kept.
+!macro PutInMenuFolder SOURCE NAME
+    ${If} ${FileExists} "${MENU_FOLDER}\${NAME}"
+        ClearErrors
+        Delete "${MENU_FOLDER}\${NAME}"
+        ${If} ${Errors}
+            GetTempFileName $R8 "${MENU_FOLDER}"
+            Delete $R8
+            ClearErrors
+            Rename "${MENU_FOLDER}\${NAME}" $R8
+            ${IfNot} ${Errors}
+                Delete /REBOOTOK $R8
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    ClearErrors
+    File "/oname=${NAME}" "${SOURCE}"
+    ${If} ${Errors}
+        StrCpy $R7 "${NAME}"
+    ${EndIf}
+!macroend
+
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
 ; no unsigned package). Where registration fails, the setup goes on with the classic verb alone
 ; and says why in its details.
@@ -117,35 +141,40 @@ Section "Windows 11 の最初のメニューの「お気に入りに追加」" S
     DetailPrint "Windows 11 の最初のメニューに登録しています..."
     SetOutPath "${MENU_FOLDER}"
     SetOverwrite try
-    ClearErrors
-    File "${DIST}\${MENU_DLL}"
-    File "${DIST}\mirel.exe"
-    File "${MENU_ASSETS}\StoreLogo.png"
-    File "${MENU_ASSETS}\Square150x150Logo.png"
-    File "${MENU_ASSETS}\Square44x44Logo.png"
-    File "/oname=${MENU_PACKAGE_FILE}" "${MENU_PACKAGE}"
+    StrCpy $R7 ""
+    !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
+    !insertmacro PutInMenuFolder "${DIST}\mirel.exe" "mirel.exe"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\StoreLogo.png" "StoreLogo.png"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\Square150x150Logo.png" "Square150x150Logo.png"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\Square44x44Logo.png" "Square44x44Logo.png"
+    !insertmacro PutInMenuFolder "${MENU_PACKAGE}" "${MENU_PACKAGE_FILE}"
+    !insertmacro PutInMenuFolder "first-menu.ps1" "${MENU_SCRIPT}"
     SetOverwrite on
     SetOutPath "$INSTDIR"
-    ${If} ${Errors}
-        StrCpy $0 "ファイルをコピーできませんでした"
+    ${If} $R7 != ""
+        ; A registration already in place keeps the files it had: nothing of it is taken away.
+        ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+        ${If} $R9 != ""
+            DetailPrint "Windows 11 の最初のメニューの $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
+            Return
+        ${EndIf}
+        StrCpy $0 "$R7 をコピーできませんでした"
         Call FirstMenuFailed
         Return
     ${EndIf}
-    ; A repair or an upgrade takes the earlier registration away first: exactly one stays.
-    !insertmacro RemoveMenuPackage
-    !insertmacro PowerShell "Add-AppxPackage -Path '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -ExternalLocation '${MENU_FOLDER}' -Stage"
+    ; The script takes an earlier registration away first (so exactly one stays), registers the
+    ; package for every account and hides the classic verb; refused, it takes back what it did.
+    !insertmacro FirstMenuScript Register "${MENU_FAMILY}"
     ${If} $0 == 0
-        !insertmacro PowerShell "Add-AppxProvisionedPackage -Online -PackagePath '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -SkipLicense"
-    ${EndIf}
-    ${If} $0 == 0
-        !insertmacro PowerShell "Add-AppxPackage -Path '${MENU_FOLDER}\${MENU_PACKAGE_FILE}' -ExternalLocation '${MENU_FOLDER}'"
-    ${EndIf}
-    ${If} $0 != 0
-        StrCpy $0 "PowerShell の終了コード $0"
-        Call FirstMenuFailed
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
+        !insertmacro FirstMenuScript RegisterForUser "${MENU_FAMILY}"
+        ${If} $0 != 0
+            DetailPrint "このユーザーには、次のサインインのときに表示されます (PowerShell の終了コード $0)。"
+        ${EndIf}
         Return
     ${EndIf}
-    WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable" ""
+    StrCpy $0 "PowerShell の終了コード $0"
+    Call FirstMenuFailed
 SectionEnd
 
 ; The first menu takes packaged commands on x64 Windows 11 (build 22000 and later) only; on ARM64
@@ -162,10 +191,13 @@ Function FirstMenuApplies
     ${EndIf}
 FunctionEnd
 
-; Registration failed ($0 says how): nothing of it stays, and the classic verb shows the command.
+; Registration failed ($0 says how): the script took back what it did, the folder goes, and the
+; classic verb shows the command.
 Function FirstMenuFailed
     DetailPrint "Windows 11 の最初のメニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
-    !insertmacro RemoveTheFirstMenu
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+    !insertmacro RemoveMenuFolder
+    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
 FunctionEnd
 !endif
 
@@ -178,6 +210,9 @@ Section "-LeaveTheFirstMenuOut"
     ${EndIf}
 !endif
     !insertmacro RemoveTheFirstMenu
+    ${If} $0 != 0
+        DetailPrint "Windows 11 の最初のメニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+    ${EndIf}
 SectionEnd
 
 ; A setup told to leave the folder out (/NONAVIGATIONPANE, or the component unticked) takes away

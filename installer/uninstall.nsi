@@ -4,7 +4,8 @@
 ; classes: that copy goes too, for the user who uninstalls.
 ; It is an ordinary program, not NSIS's built-in uninstaller (which starts a copy of itself from
 ; the temporary folder and ends at once), so whoever runs it gets its exit code when the removal is
-; done: 0 removed, 1 not confirmed. Only its own file outlives it, by a moment: a running program
+; done: 0 removed, 1 not confirmed, 2 Windows 11's first-menu package could not be taken away
+; (then nothing is removed). Only its own file outlives it, by a moment: a running program
 ; cannot remove itself, so a copy of it started from the temporary folder (/CLEANUP) removes it
 ; once this one has ended.
 ; makensis -DPRODUCT=<product.nsh> -DOUTFILE=<mirel-uninstall.exe> [-DSIGN=<sign.sh>] uninstall.nsi
@@ -56,7 +57,15 @@ Function .onInit
 FunctionEnd
 
 Section "-Remove"
+    ; A package that stays registered needs its folder, and this uninstaller to take it away
+    ; later: then nothing is removed, and the exit code says so.
     !insertmacro RemoveTheFirstMenu
+    ${If} $0 != 0
+        DetailPrint "Windows 11 の最初のメニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+        MessageBox MB_OK|MB_ICONSTOP "Windows 11 の最初のメニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
+        SetErrorLevel 2
+        Abort
+    ${EndIf}
     Delete "$INSTDIR\mirel.exe"
     Delete "$INSTDIR\Vb5stkit.dll"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"

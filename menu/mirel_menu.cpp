@@ -64,13 +64,14 @@ bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
     return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) && path.get() && path.get()[0];
 }
 
-// Whether the command applies: one to kMostFolders items, every one a file-system folder.
+// Whether the command applies: one to kMostFolders items, every one a file-system folder whose
+// path the program can link (the link library takes targets of fewer than MAX_PATH units).
 bool AppliesTo(IShellItemArray* items) {
     DWORD count = 0;
     if (!items || FAILED(items->GetCount(&count)) || count == 0 || count > kMostFolders) return false;
     for (DWORD i = 0; i < count; ++i) {
         ShellText path;
-        if (!FolderPath(items, i, path)) return false;
+        if (!FolderPath(items, i, path) || ::lstrlenW(path.get()) >= MAX_PATH) return false;
     }
     return true;
 }
@@ -162,8 +163,15 @@ public:
         *name = CommandClass();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetState(IShellItemArray* items, BOOL, EXPCMDSTATE* state) override {
+    // Reading the items' attributes may touch the disk or the network: asked for a quick answer
+    // (fOkToBeSlow false, while the menu is being drawn), it asks to be asked again off the
+    // menu's thread, so the menu never waits on a slow folder.
+    HRESULT STDMETHODCALLTYPE GetState(IShellItemArray* items, BOOL okToBeSlow, EXPCMDSTATE* state) override {
         if (!state) return E_POINTER;
+        if (!okToBeSlow) {
+            *state = ECS_HIDDEN;
+            return E_PENDING;
+        }
         *state = AppliesTo(items) ? ECS_ENABLED : ECS_HIDDEN;
         return S_OK;
     }

@@ -27,10 +27,18 @@ public:
     bool valid() const { return handle_ != none(); }
     Handle get() const { return handle_; }
     Handle operator->() const { return handle_; }
+    // Gives back what it holds now, and holds the one given (or none).
+    void reset(Handle handle = none()) {
+        if (valid()) Close(handle_);
+        handle_ = handle;
+    }
     // Where a call that hands out a resource writes it (typed, or untyped for the COM calls that
-    // take void**). The owner holds none until then.
-    Handle* put() { return &handle_; }
-    void** put_void() { return reinterpret_cast<void**>(&handle_); }
+    // take void**): what the owner held is given back first, so nothing is lost by reuse.
+    Handle* put() {
+        reset();
+        return &handle_;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
 
 private:
     Handle handle_ = none();

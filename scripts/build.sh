@@ -41,6 +41,10 @@ cp build/win64/MirelMenu.dll dist/
 sign dist/mirel.exe
 sign dist/Vb5stkit.dll
 sign dist/MirelMenu.dll
+# The x64 package's custom action, signed before the package carries it.
+cp build/win64/MirelAction.dll build/MirelAction.dll
+sign build/MirelAction.dll
+stamp build/MirelAction.dll
 stamp dist/*
 
 # The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
@@ -53,7 +57,8 @@ sign dist/mirel-menu.msix
 stamp dist/mirel-menu.msix build/menu-assets/*
 first_menu=() package_first_menu=()
 if [ -n "$signing" ]; then
-    first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets)
+    first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets
+                "-DMENU_FAMILY=$(/usr/bin/python3 tools/build_msix.py --family-of dist/mirel-menu.msix)")
     package_first_menu=(--first-menu dist/mirel-menu.msix)
 fi
 

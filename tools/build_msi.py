@@ -26,6 +26,7 @@ from pathlib import Path
 
 import olefile
 
+import build_msix
 import product
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -67,51 +68,45 @@ def component_codes(platform):
     return dict(codes, FirstMenuGuid=FIRST_MENU_COMPONENT_CODE)
 
 
-# Windows 11's first menu, registered by 64-bit Windows PowerShell from deferred custom actions:
-# as the system, staged and provisioned for every account, the classic verb hidden
-# (LegacyDisable) while it is; then, as the installing user, registered for that user. A
-# refused registration takes back what it did and leaves the classic verb alone: the action's
-# failure is written to the log and the install goes on. Braces are written [\{] [\}], as
-# Windows Installer's formatted text wants them.
-CUSTOM_ACTION_RUNS_AS_SYSTEM = 34 + 0x40 + 0x400 + 0x800  # an exe in a folder, result ignored, deferred, no impersonation
-CUSTOM_ACTION_RUNS_AS_USER = 34 + 0x40 + 0x400  # the same, as the installing user
-CUSTOM_ACTION_ROLLBACK = 0x100
+# Windows 11's first menu, registered by the script first-menu.ps1 in 64-bit Windows PowerShell,
+# which MirelAction.dll (a DLL custom action, deferred) starts with no window: as the system, the
+# package staged and provisioned for every account and the classic verb hidden; then, as the
+# installing user, registered for that user. The script takes back what it did when refused;
+# the action's failure is written to the log and the install goes on with the classic verb. A
+# removal that the script cannot do fails the uninstall, which keeps the package's files.
+# Each deferred action reads the script's parameters from its CustomActionData, which a
+# property-setting action just before it formats.
+ACTION_IN_A_DLL = 1
+ACTION_SETS_A_PROPERTY = 51
+CONTINUES_ON_FAILURE = 0x40
+ROLLBACK = 0x100
+DEFERRED = 0x400
+AS_THE_SYSTEM = 0x800
 FIRST_MENU_CONDITION = 'FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < 22000'
+MENU_FOLDER = "[MirelMenuFolder]"
+# The custom action's DLL, as scripts/build.sh leaves it (signed, in a signed build).
+MENU_ACTION = "build/MirelAction.dll"
 
 
-def first_menu_actions(facts):
-    package = "[MENUFOLDER]mirel-menu.msix"
-    verb = "HKLM:\\Software\\Classes\\" + facts["verb_key"]
-    remove = ("Get-AppxProvisionedPackage -Online | Where-Object DisplayName -eq '{name}' | "
-              "Remove-AppxProvisionedPackage -Online; "
-              "Get-AppxPackage -AllUsers -Name '{name}' | Remove-AppxPackage -AllUsers").format(
-        name=facts["menu_package_name"])
-    hide, show = (("New-ItemProperty -Path '%s' -Name LegacyDisable -Value '' -PropertyType String -Force | Out-Null" % verb),
-                  ("Remove-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue" % verb))
-    register = ("Add-AppxPackage -Path '{p}' -ExternalLocation '[MENUFOLDER]' -Stage; "
-                "Add-AppxProvisionedPackage -Online -PackagePath '{p}' -SkipLicense").format(p=package)
-    # The installing user's own registration, as that user, once the machine's is in place (which
-    # the classic verb's LegacyDisable tells).
-    register_for_user = ("if (Get-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue) [\\{] "
-                         "Add-AppxPackage -Path '%s' -ExternalLocation '[MENUFOLDER]' [\\}]" % (verb, package))
-    undo = "$ErrorActionPreference = 'Continue'; %s; %s" % (remove, show)
+def first_menu_actions(facts, family):
+    """(action, type, source, target, condition, sequence) of every custom action of the first
+    menu, in the order of the InstallExecuteSequence."""
+    def parameters(step):
+        return "|".join([step, MENU_FOLDER, MENU_FOLDER + "mirel-menu.msix", family,
+                         "HKLM:\\Software\\Classes\\" + facts["verb_key"]])
 
-    def powershell(script):
-        return ('"[System64Folder]WindowsPowerShell\\v1.0\\powershell.exe" -NoProfile -NonInteractive '
-                '-ExecutionPolicy Bypass -Command "$ErrorActionPreference = \'Stop\'; %s"' % script)
-
-    return [
-        # (action, type, command, condition, sequence)
-        ("MirelMenuUnregister", CUSTOM_ACTION_RUNS_AS_SYSTEM, powershell("%s; %s" % (undo, "exit 0")),
-         "&FirstMenu = 2", 1700),
-        ("MirelMenuRegisterRollback", CUSTOM_ACTION_RUNS_AS_SYSTEM | CUSTOM_ACTION_ROLLBACK, powershell(undo),
+    runs = [
+        ("MirelMenuUnregister", DEFERRED | AS_THE_SYSTEM, "Unregister", "&FirstMenu = 2", 1700),
+        ("MirelMenuRegisterRollback", ROLLBACK | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "Unregister",
          "&FirstMenu = 3", 6500),
-        ("MirelMenuRegister", CUSTOM_ACTION_RUNS_AS_SYSTEM,
-         powershell("try [\\{] %s; %s; %s [\\}] catch [\\{] %s; Write-Error $_; exit 1 [\\}]"
-                    % (remove, register, hide, undo)),
-         "&FirstMenu = 3", 6501),
-        ("MirelMenuRegisterForUser", CUSTOM_ACTION_RUNS_AS_USER, powershell(register_for_user), "&FirstMenu = 3", 6502),
+        ("MirelMenuRegister", DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "Register", "&FirstMenu = 3", 6501),
+        ("MirelMenuRegisterForUser", DEFERRED | CONTINUES_ON_FAILURE, "RegisterForUser", "&FirstMenu = 3", 6502),
     ]
+    actions = []
+    for action, kind, step, condition, sequence in runs:
+        actions.append(("Set" + action, ACTION_SETS_A_PROPERTY, action, parameters(step), condition, sequence - 10))
+        actions.append((action, ACTION_IN_A_DLL | kind, "MirelAction", "RunFirstMenuScript", condition, sequence))
+    return sorted(actions, key=lambda row: row[5])
 
 
 def sql_text(text):
@@ -182,7 +177,8 @@ def package_code_for(version, platform, first_menu=None):
     digest = hashlib.sha256((version + "/" + platform).encode())
     carried = [ROOT / "dist" / name for name in FILES]
     if first_menu:
-        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"]]
+        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"], ROOT / MENU_ACTION,
+                    ROOT / "installer" / "first-menu.ps1"]
         carried += sorted((ROOT / "build" / "menu-assets").glob("*.png"))
     for path in carried + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h", Path(__file__)]:
         digest.update(path.read_bytes())
@@ -226,7 +222,7 @@ def main():
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
-                     MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets",
+                     MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",
                      **component_codes(platform))
     command = ["wixl", "--arch", platform, "-o", str(output.resolve())]
@@ -264,15 +260,16 @@ def main():
     if options.first_menu:
         queries.append("INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
                        % sql_text(FIRST_MENU_CONDITION))
-        actions = first_menu_actions(facts)
+        actions = first_menu_actions(facts, build_msix.family_of(options.first_menu))
         # Imported whole (the table is empty), since msibuild's SQL takes no quote inside a text.
-        rows = "".join("%s\t%d\tTARGETDIR\t%s\t\r\n" % (action, kind, command) for action, kind, command, _, _ in actions)
+        rows = "".join("%s\t%d\t%s\t%s\t\r\n" % (action, kind, source, target)
+                       for action, kind, source, target, _, _ in actions)
         with tempfile.TemporaryDirectory() as scratch:
             table = Path(scratch) / "CustomAction.idt"
             table.write_bytes(("Action\tType\tSource\tTarget\tExtendedType\r\ns72\ti2\tS72\tS255\tI4\r\n"
                                "CustomAction\tAction\r\n" + rows).encode("ascii"))
             msibuild(output, "-i", str(table))
-        for action, _, _, condition, sequence in actions:
+        for action, _, _, _, condition, sequence in actions:
             queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
                            % (sql_text(action), sql_text(condition), sequence))
     # Versioned files, as their version records say, so that Windows Installer compares versions.

@@ -8,6 +8,7 @@ The package is an OPC zip of three parts: AppxManifest.xml and AppxBlockMap.xml 
 every 64 KiB block of each payload file), stored uncompressed, and [Content_Types].xml, deflated. It is the same bytes from every build of a commit when unsigned.
 
 Usage: build_msix.py [--cert PEM] [--output FILE]
+       build_msix.py --family-of PACKAGE   prints the package's family name
 The manifest's Publisher must be the signing certificate's subject exactly, as Windows writes it:
 with --cert it is read from the certificate (tools/certificate_subject.py); unsigned builds name the publisher "CN=<company, in English>".
 """
@@ -18,6 +19,7 @@ import struct
 import sys
 import zipfile
 import zlib
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 from xml.sax.saxutils import escape, quoteattr
 
@@ -145,6 +147,25 @@ def write_package(path, publisher):
             package.writestr(entry, data)
 
 
+# Windows' base-32 digits for a publisher's id.
+PUBLISHER_ID_DIGITS = "0123456789abcdefghjkmnpqrstvwxyz"
+
+
+def publisher_id(publisher):
+    """The 13 characters that stand for a Publisher in package family names: the first 64 bits of
+    the SHA-256 of its UTF-16 text, in base 32, 5 bits a digit (the last digit padded)."""
+    bits = int.from_bytes(hashlib.sha256(publisher.encode("utf-16-le")).digest()[:8], "big") << 1
+    return "".join(PUBLISHER_ID_DIGITS[bits >> 5 * (12 - digit) & 31] for digit in range(13))
+
+
+def family_of(package):
+    """The package family name (Name_publisherId) of a built package, from its own manifest."""
+    with zipfile.ZipFile(package) as archive:
+        identity = ElementTree.fromstring(archive.read("AppxManifest.xml")).find(
+            "{%s}Identity" % NAMESPACES[""])
+    return "%s_%s" % (identity.get("Name"), publisher_id(identity.get("Publisher")))
+
+
 def png(rows):
     """An RGBA PNG of the icon's drawing, its transparent pixels clear."""
     height, width = len(rows), len(rows[0])
@@ -168,7 +189,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cert", help="the signing certificate (PEM): the Publisher is its subject")
     parser.add_argument("--output", default=str(PACKAGE))
+    parser.add_argument("--family-of", metavar="PACKAGE", help="print the family name of a built package, and stop")
     arguments = parser.parse_args()
+    if arguments.family_of:
+        print(family_of(arguments.family_of))
+        return
     try:
         publisher = certificate_subject.publisher_of_file(arguments.cert) if arguments.cert else \
             "CN=" + product.defines()["MIREL_COMPANY_NAME_EN"]

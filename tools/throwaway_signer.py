@@ -5,7 +5,7 @@ from pathlib import Path
 
 
 def make(folder, subject):
-    """Makes them in folder (made here), the signer's certificate with the given subject
+    r"""Makes them in folder (made here), the signer's certificate with the given subject
     (openssl's /C=../CN=.. form, in UTF-8; a + joins the attributes of one relative name, \+ is
     a plus sign); gives back folder."""
     keys = Path(folder)

@@ -12,6 +12,8 @@ namespace platform::win32 {
 using FindHandle = Owned<HANDLE, ::FindClose, -1>;
 // A file from CreateFile, closed with CloseHandle.
 using FileHandle = Owned<HANDLE, ::CloseHandle, -1>;
+// A process, a thread or a pipe, closed with CloseHandle.
+using KernelHandle = Owned<HANDLE, ::CloseHandle>;
 // A block of memory the shell or COM allocated (an item list, a text), freed with CoTaskMemFree.
 template <typename Pointer>
 using TaskMemory = Owned<Pointer, ::CoTaskMemFree>;

@@ -4,11 +4,13 @@ and x64 package give, in their order, for install, repair, a refused registratio
 and uninstall; and where it does not apply (an older build, a 32-bit Windows, an unsigned build),
 that nothing of it happens."""
 import os
+import re
 import shutil
 import subprocess
 
 import pytest
 
+import build_msix
 import product
 import throwaway_signer
 import wineenv
@@ -21,7 +23,7 @@ FACTS = product.defines()
 PACKAGE_NAME = FACTS["MIREL_MENU_PACKAGE_NAME"]
 MENU_FOLDER = "C:\\Program Files\\" + FACTS["MIREL_INTERNAL_NAME"]
 PACKAGE = MENU_FOLDER + "\\mirel-menu.msix"
-MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", "mirel-menu.msix", "StoreLogo.png",
+MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", "mirel-menu.msix", "first-menu.ps1", "StoreLogo.png",
                      "Square150x150Logo.png", "Square44x44Logo.png"])
 MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
 CURRENT_VERSION = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion"
@@ -30,18 +32,33 @@ SIGNED_PACKAGE = "mirel-x64-signed.msi"
 NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
 
 
-def powershell(command):
-    return ("-NoProfile -NonInteractive -ExecutionPolicy Bypass -Command \"$ErrorActionPreference = 'Stop'; %s\""
-            % command)
+SCRIPT = MENU_FOLDER + "\\first-menu.ps1"
+VERB_PATH = "HKLM:\\Software\\Classes\\" + VERB_KEY
 
 
-REMOVE = [powershell("Get-AppxProvisionedPackage -Online | Where-Object { $_.DisplayName -eq '%s' } | "
-                     "Remove-AppxProvisionedPackage -Online" % PACKAGE_NAME),
-          powershell("Get-AppxPackage -AllUsers -Name '%s' | Remove-AppxPackage -AllUsers" % PACKAGE_NAME)]
-STAGE = powershell("Add-AppxPackage -Path '%s' -ExternalLocation '%s' -Stage" % (PACKAGE, MENU_FOLDER))
-PROVISION = powershell("Add-AppxProvisionedPackage -Online -PackagePath '%s' -SkipLicense" % PACKAGE)
-REGISTER = powershell("Add-AppxPackage -Path '%s' -ExternalLocation '%s'" % (PACKAGE, MENU_FOLDER))
-INSTALL = REMOVE + [STAGE, PROVISION, REGISTER]
+def script_run(line):
+    """One recorded run of 64-bit PowerShell, read as PowerShell reads its command line: its own
+    switches, then -File with the script and the script's named parameters ({"script": ..., name:
+    value})."""
+    words = [word[1:-1] if word.startswith('"') else word for word in re.findall(r'"[^"]*"|\S+', line)]
+    assert words[:4] == ["-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass"], line
+    assert words[4] == "-File", line
+    found = {"script": words[5]}
+    names, values = words[6::2], words[7::2]
+    assert len(names) == len(values) and all(name.startswith("-") for name in names), line
+    found.update((name[1:], value) for name, value in zip(names, values))
+    return found
+
+
+def step(name, family):
+    """The registration script's step as both installers must run it."""
+    return {"script": SCRIPT, "Step": name, "Folder": MENU_FOLDER, "Package": PACKAGE, "FamilyName": family,
+            "VerbKey": VERB_PATH}
+
+
+def refusing(name):
+    """The text that makes the stand-in for PowerShell refuse one step of the script."""
+    return '-Step "%s"' % name
 
 
 @pytest.fixture(scope="module")
@@ -56,9 +73,11 @@ def signed(tmp_path_factory):
     subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
                    env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
                             MIREL_SIGN_KEY=str(keys / "signer.key")))
+    family = build_msix.family_of(package)
     setup = make_setup(scratch / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
-                       "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"))
-    built = {"package": package, "setup": setup}
+                       "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % family)
+    built = {"package": package, "setup": setup, "family": family}
+    built.update({name: step(name, family) for name in ("Register", "RegisterForUser", "Unregister")})
     for name, file, version in (("msi", SIGNED_PACKAGE, []), ("newer", NEWER_PACKAGE, ["--version", "9.0.0"])):
         built[name] = scratch / file
         subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
@@ -95,7 +114,7 @@ def recorded(windows11, clean):
     def read():
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
         log.unlink(missing_ok=True)
-        return lines
+        return [script_run(line) for line in lines]
 
     def refuse(text):
         refusal.write_text(text, encoding="utf-8")
@@ -123,53 +142,94 @@ def legacy_disable(tool):
     return None if found in (None, (0, b"")) else found
 
 
-def test_a_signed_setup_registers_the_package_for_every_account_and_hides_the_classic_verb(
+def installed(signed):
+    return [signed["Register"], signed["RegisterForUser"]]
+
+
+def test_a_signed_setup_runs_the_registration_script_for_every_account_then_for_the_user(
         windows11, tool64, recorded, signed):
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert recorded() == INSTALL
+    assert recorded() == installed(signed)
     assert menu_folder(windows11) == MENU_FILES
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert (folder / FACTS["MIREL_MENU_DLL"]).read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
-    assert legacy_disable(tool64) == (REG_SZ, wineenv.utf16z(""))
+    assert (folder / "first-menu.ps1").read_bytes() == (ROOT / "installer" / "first-menu.ps1").read_bytes()
     assert tool64.text(VERB_KEY) == CAPTION
 
-    # A repair: the earlier registration goes first, so exactly one stays.
+    # A repair: the script takes the earlier registration away itself, so exactly one stays.
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    assert recorded() == INSTALL
+    assert recorded() == installed(signed)
 
     assert setup_uninstall(windows11) == 0
-    assert recorded() == REMOVE
+    assert recorded() == [signed["Unregister"]]
     assert menu_folder(windows11) == []
     assert tool64.query(VERB_KEY) is None
 
 
-@pytest.mark.parametrize("refused, asked", [("-Stage", REMOVE + [STAGE]),
-                                            ("Add-AppxProvisionedPackage", REMOVE + [STAGE, PROVISION]),
-                                            ("-ExternalLocation '%s'\"" % MENU_FOLDER, INSTALL)])
-def test_a_refused_registration_leaves_the_classic_verb_alone_and_nothing_half_done(
-        windows11, tool64, recorded, refused, asked):
-    recorded.refuse(refused)
+def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keeps_the_first_menu(
+        windows11, tool64, recorded, signed):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    recorded()
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    handler = folder / FACTS["MIREL_MENU_DLL"]
+    handler.write_bytes(handler.read_bytes() + b"an earlier build")
+    holder = tool64.hold_file(handler, 60000, loaded=True)
+    try:
+        assert run_setup(windows11, name=SIGNED_SETUP) == 0
+        assert handler.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
+    finally:
+        holder.kill()
+        holder.wait()
+    assert recorded() == installed(signed)
+    # The held copy, set aside under a name of its own, waits for the next restart.
+    assert set(MENU_FILES) <= set(menu_folder(windows11))
+
+
+@pytest.mark.parametrize("refused", ["Register", "RegisterForUser"])
+def test_a_refused_step_is_told_and_only_a_refused_machine_registration_goes(windows11, tool64, recorded, signed,
+                                                                          refused):
+    recorded.refuse(refusing(refused))
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert recorded() == asked + REMOVE
-    assert menu_folder(windows11) == []
-    assert legacy_disable(tool64) is None
+    if refused == "Register":  # the script took back what it did: the folder goes too
+        assert recorded() == [signed["Register"]]
+        assert menu_folder(windows11) == []
+    else:  # provisioned for every account: the user gets it at the next sign-in
+        assert recorded() == installed(signed)
+        assert menu_folder(windows11) == MENU_FILES
     assert tool64.text(VERB_KEY) == CAPTION
     assert (windows11.windows / "mirel.exe").exists()
 
 
-def test_left_out_it_is_not_registered_and_an_earlier_registration_goes(windows11, tool64, recorded):
+def test_an_uninstall_that_cannot_take_the_package_away_says_so_and_keeps_everything(windows11, tool64, recorded,
+                                                                                    signed):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    recorded()
+    recorded.refuse(refusing("Unregister"))
+
+    assert setup_uninstall(windows11) == 2
+
+    assert recorded() == [signed["Unregister"]]
+    assert menu_folder(windows11) == MENU_FILES
+    assert (windows11.windows / "mirel.exe").exists() and (windows11.windows / "mirel-uninstall.exe").exists()
+    assert tool64.text(VERB_KEY) == CAPTION
+    recorded.refuse("nothing")
+    assert setup_uninstall(windows11) == 0
+    assert menu_folder(windows11) == []
+
+
+def test_left_out_it_is_not_registered_and_an_earlier_registration_goes(windows11, tool64, recorded, signed):
     assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
-    assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
+    assert recorded() == [] and menu_folder(windows11) == []
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    assert recorded() == INSTALL
+    assert recorded() == installed(signed)
     assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
 
-    assert recorded() == REMOVE
+    assert recorded() == [signed["Unregister"]]
     assert menu_folder(windows11) == [] and legacy_disable(tool64) is None
     assert tool64.text(VERB_KEY) == CAPTION
 
@@ -207,26 +267,9 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
 
-# The x64 package: as the system, one command to stage and provision the package (which takes back
-# what it did when refused), then one as the installing user to register it for that user; one
-# to take it away, and the same as the registration's rollback.
-PACKAGE_FOLDER = MENU_FOLDER + "\\"
-MSI_REMOVE = ("Get-AppxProvisionedPackage -Online | Where-Object DisplayName -eq '%s' | Remove-AppxProvisionedPackage "
-              "-Online; Get-AppxPackage -AllUsers -Name '%s' | Remove-AppxPackage -AllUsers" % (PACKAGE_NAME, PACKAGE_NAME))
-MSI_VERB = "HKLM:\\Software\\Classes\\" + VERB_KEY
-MSI_UNDO = ("$ErrorActionPreference = 'Continue'; %s; Remove-ItemProperty -Path '%s' -Name LegacyDisable "
-            "-ErrorAction SilentlyContinue" % (MSI_REMOVE, MSI_VERB))
-MSI_PACKAGE = PACKAGE_FOLDER + "mirel-menu.msix"
-MSI_REGISTER = powershell(
-    "try { %s; Add-AppxPackage -Path '%s' -ExternalLocation '%s' -Stage; Add-AppxProvisionedPackage -Online "
-    "-PackagePath '%s' -SkipLicense; New-ItemProperty -Path '%s' -Name LegacyDisable -Value '' -PropertyType String "
-    "-Force | Out-Null } catch { %s; Write-Error $_; exit 1 }"
-    % (MSI_REMOVE, MSI_PACKAGE, PACKAGE_FOLDER, MSI_PACKAGE, MSI_VERB, MSI_UNDO))
-MSI_REGISTER_FOR_USER = powershell(
-    "if (Get-ItemProperty -Path '%s' -Name LegacyDisable -ErrorAction SilentlyContinue) { Add-AppxPackage -Path '%s' "
-    "-ExternalLocation '%s' }" % (MSI_VERB, MSI_PACKAGE, PACKAGE_FOLDER))
-MSI_INSTALL = [MSI_REGISTER, MSI_REGISTER_FOR_USER]
-MSI_UNREGISTER = powershell(MSI_UNDO + "; exit 0")
+# The x64 package runs the same script with the same parameters, from its DLL custom action:
+# as the system the machine's registration, then as the installing user the user's; to take it
+# away, and as the registration's rollback, the Unregister step.
 
 
 @pytest.fixture
@@ -249,41 +292,56 @@ def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(win
                                                                              signed):
     assert install_package(windows11) == 0
 
-    assert recorded() == MSI_INSTALL
+    assert recorded() == installed(signed)
     assert menu_folder(windows11) == MENU_FILES
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert tool64.text(VERB_KEY) == CAPTION
 
     assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
-    assert recorded() == MSI_INSTALL
+    assert recorded() == installed(signed)
 
     assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) == 0
-    assert recorded() == [MSI_UNREGISTER]
+    assert recorded() == [signed["Unregister"]]
     assert menu_folder(windows11) == []
     assert tool64.query(VERB_KEY) is None
 
 
 def test_an_upgrade_takes_the_earlier_registration_away_before_it_registers(windows11, tool64, recorded,
-                                                                            package_shell):
+                                                                            package_shell, signed):
     assert install_package(windows11) == 0
-    assert recorded() == MSI_INSTALL
+    assert recorded() == installed(signed)
 
     assert msiexec(windows11, "/i", "C:\\" + NEWER_PACKAGE) == 0
 
-    assert recorded() == [MSI_UNREGISTER] + MSI_INSTALL
+    assert recorded() == [signed["Unregister"]] + installed(signed)
     assert menu_folder(windows11) == MENU_FILES
 
 
 def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classic_verb(windows11, tool64, recorded,
-                                                                                         package_shell):
-    recorded.refuse("Add-AppxProvisionedPackage")
+                                                                                         package_shell, signed):
+    recorded.refuse(refusing("Register"))
 
     assert install_package(windows11) == 0
 
-    assert recorded() == MSI_INSTALL
-    assert tool64.text(VERB_KEY) == CAPTION and legacy_disable(tool64) is None
+    assert recorded() == installed(signed)
+    assert tool64.text(VERB_KEY) == CAPTION
     assert (windows11.windows / "mirel.exe").exists()
+
+
+def test_an_x64_uninstall_that_cannot_take_the_package_away_fails_and_keeps_its_files(windows11, tool64, recorded,
+                                                                                       package_shell, signed):
+    assert install_package(windows11) == 0
+    recorded()
+    recorded.refuse(refusing("Unregister"))
+
+    assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) != 0
+
+    # The failed step stops the uninstall before any file goes. (Wine's Windows Installer drops the
+    # installed-programs entry all the same, where Windows rolls the whole removal back.)
+    assert recorded() == [signed["Unregister"]]
+    assert menu_folder(windows11) == MENU_FILES
+    assert (windows11.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
 
 @pytest.mark.parametrize("case", ["FIRSTMENU=0", "build 19045", "unsigned"])

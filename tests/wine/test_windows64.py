@@ -212,7 +212,10 @@ def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64,
 # as Explorer's COM surrogate creates it.
 MENU_CLSID = version_define("MIREL_MENU_CLSID")
 ECS_ENABLED, ECS_HIDDEN = 0, 2
-LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # past 260 characters
+LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # 254 characters
+# The longest path the link library links (259 UTF-16 units), and one unit more.
+LONGEST_LINKED = LONG_FOLDER + "\\" + "g" * 4
+TOO_LONG_TO_LINK = LONG_FOLDER + "\\" + "h" * 5
 
 
 @pytest.fixture
@@ -227,7 +230,8 @@ def menu(prefix64, tool64, clean):
     prefix64.run_wine(["reg", "add", server, "/v", "ThreadingModel", "/d", "Apartment", "/f", "/reg:64"], check=True)
     prefix64.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
     made = []
-    for folder in ("C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\絵文字 \U0001F4F7", "C:\\選ぶ\\三つ目", LONG_FOLDER):
+    for folder in ("C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\絵文字 \U0001F4F7", "C:\\選ぶ\\三つ目", LONG_FOLDER,
+                   LONGEST_LINKED, TOO_LONG_TO_LINK):
         path = prefix64.drive_c.joinpath(*folder[3:].split("\\"))
         path.mkdir(parents=True, exist_ok=True)
         made.append(path)
@@ -243,7 +247,10 @@ SELECTIONS = {
     "one-folder": (["C:\\選ぶ\\写真 2026"], ECS_ENABLED),
     "japanese-name": (["C:\\選ぶ\\日本語の名前"], ECS_ENABLED),
     "emoji-name": (["C:\\選ぶ\\絵文字 \U0001F4F7"], ECS_ENABLED),
-    "past-260": ([LONG_FOLDER], ECS_ENABLED),
+    "long": ([LONG_FOLDER], ECS_ENABLED),
+    "259-units": ([LONGEST_LINKED], ECS_ENABLED),
+    "260-units, which no link can take": ([TOO_LONG_TO_LINK], ECS_HIDDEN),
+    "one of three too long": (["C:\\選ぶ\\三つ目", TOO_LONG_TO_LINK, "C:\\選ぶ\\写真 2026"], ECS_HIDDEN),
     "three-folders": (["C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\三つ目"], ECS_ENABLED),
     "sixteen-folders": (["C:\\選ぶ\\三つ目"] * 16, ECS_HIDDEN),
     "a-file": (["C:\\選ぶ\\メモ.txt"], ECS_HIDDEN),
@@ -261,6 +268,14 @@ def test_the_first_menus_command_shows_for_folders_alone(menu):
         assert answer["title"] == "お気に入りに追加"
         assert answer["icon"] == "C:\\windows\\mirel.exe,0"
         assert answer["flags"] == 0
+
+
+def test_asked_for_a_quick_answer_the_command_asks_to_be_asked_again(menu):
+    """While Explorer draws the menu (fOkToBeSlow false) the command reads no item's attributes,
+    which may be on a slow or network folder: E_PENDING, and Explorer asks again off its thread."""
+    for name in ("one-folder", "a-file", "empty"):
+        answer = menu("quick", *SELECTIONS[name][0])[-1]
+        assert answer["state_result"] == "0x8000000A", (name, answer)
 
 
 @pytest.mark.parametrize("selection", ["one-folder", "emoji-name", "three-folders"])

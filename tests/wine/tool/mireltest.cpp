@@ -37,11 +37,14 @@
 //                                       scanner or the shell reading an icon does), say so, and
 //                                       close it MS milliseconds later; with AFTER (a search
 //                                       pattern), MS milliseconds after something matches it
-//   mireltest menu CLSID state|invoke [PATH...]  create the folder command of the first context
+//   mireltest menu CLSID state|quick|invoke [PATH...]  create the folder command of the first context
 //                                       menu (COM class CLSID) and ask it, for a selection of
 //                                       PATHs (none: an empty selection; "null": no array), its
-//                                       state, title, icon and flags; with invoke, call Invoke and
+//                                       state (quick: as while the menu is drawn), title, icon and
+//                                       flags; with invoke, call Invoke and
 //                                       answer Yes to the question of each program it starts
+//   mireltest loaddll PATH MS          load the library PATH as a COM surrogate holds a handler
+//                                       (its image mapped), for MS milliseconds
 //   mireltest samename A B [A B ...]    whether the link library takes paths A and B for one,
 //                                       by the system's ordinal comparison and by the upper-case
 //                                       table that stands in for it before Vista; a line a pair
@@ -613,6 +616,20 @@ int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
     return 0;
 }
 
+// Keeps a library loaded for a while, as Explorer's COM surrogate keeps a handler.
+int LoadLibraryFor(const wchar_t* path, DWORD milliseconds) {
+    const HMODULE library = ::LoadLibraryExW(path, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!library) {
+        Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
+        return 1;
+    }
+    Write("{\"holding\": true, \"pid\": " + std::to_string(::GetCurrentProcessId()) + "}\n");
+    ::Sleep(milliseconds);
+    ::FreeLibrary(library);
+    Write("{\"released\": true}\n");
+    return 0;
+}
+
 // Answers Yes to the first box of each of count other processes, then waits for each to end.
 void AnswerProgramsStartedByOthers(DWORD count) {
     std::vector<DWORD> answered;
@@ -685,7 +702,8 @@ int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<s
         if (FAILED(result)) Write("{\"array_error\": " + Hex(result) + "}\n");
     }
     EXPCMDSTATE state = ECS_DISABLED;
-    const HRESULT stated = command->GetState(items, TRUE, &state);
+    // "quick" asks as Explorer does while it draws the menu (fOkToBeSlow false).
+    const HRESULT stated = command->GetState(items, action == L"quick" ? FALSE : TRUE, &state);
     LPWSTR title = nullptr, icon = nullptr;
     command->GetTitle(items, &title);
     command->GetIcon(items, &icon);
@@ -760,6 +778,7 @@ int wmain() {
     if (command == L"lock" && count >= 4) return Lock(argv[2], argv[3]);
     if (command == L"listing") return Listing(argv[2]);
     if (command == L"menu" && count >= 4) return Menu(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
+    if (command == L"loaddll" && count >= 4) return LoadLibraryFor(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
     if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr);
     if (command == L"samename" && count >= 4) {
         for (int at = 2; at + 1 < count; at += 2) SameName(argv[at], argv[at + 1]);
