@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pytest
 
+import build_msix
 import certificate_subject
 import product
 import throwaway_signer
@@ -266,3 +267,10 @@ def test_a_subject_no_publisher_can_hold_stops_the_build_naming_its_attributes(s
     assert done.returncode != 0
     assert "CN + OU" in done.stderr and "more than one attribute" in done.stderr
     assert not package.exists()
+
+
+def test_the_family_name_the_installers_provision_by_is_windows_own():
+    """Windows' own packages' family names give the publisher id's rule: Microsoft's publisher
+    is 8wekyb3d8bbwe in every one of them (Microsoft.WindowsCalculator_8wekyb3d8bbwe)."""
+    microsoft = "CN=Microsoft Corporation, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"
+    assert build_msix.publisher_id(microsoft) == "8wekyb3d8bbwe"
