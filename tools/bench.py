@@ -8,6 +8,7 @@ Runs with a display, as users run the program (Xvfb where there is
 none). Usage: bench.py [--pairs N]
 """
 import argparse
+import contextlib
 import os
 import statistics
 import subprocess
@@ -78,15 +79,17 @@ def main():
     display = wineenv.Display()
     screen = os.environ.get("DISPLAY") or display.start()
     prefix = wineenv.Prefix(display=screen)
+    held = contextlib.ExitStack()
     try:
         prefix.create()
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll", BUILD / "bench" / "floor.exe",
                        BUILD / "bench" / "floor_question.exe", BUILD / "bench" / "floor_link.exe",
                        BUILD / "bench" / "nothing.exe")
-        # One server for the whole bench, as on a desktop where it is always there. Its helper
-        # processes (services, the desktop) outlive every run: start them with no output to hold.
-        subprocess.run(["wineserver", "-p"], env=prefix.env, check=True)
+        # One server for the whole bench, as on a desktop where it is always there, held the way
+        # the tests hold one (so that no run waits for it to end). Its helper processes (services,
+        # the desktop) outlive every run: start them with no output to hold.
         tool = wineenv.Tool(prefix, BUILD / "mireltest.exe")
+        held.enter_context(prefix.server_held(tool))
         subprocess.run(["wine", prefix.windows_path(tool.path), "syserror", "1"], env=prefix.env, cwd=prefix.drive_c,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         folder = prefix.drive_c / "ベンチ フォルダ"
@@ -112,6 +115,7 @@ def main():
         memory = {name: peak_memory_kib(prefix, command) for name, command in
                   (("mirel.exe", MIREL), ("floor.exe", FLOOR), ("nothing.exe", NOTHING))}
     finally:
+        held.close()
         prefix.destroy()
         display.stop()
 
