@@ -54,8 +54,6 @@
 
 ; The registration script that both installers run (first-menu.ps1), beside the package.
 !define MENU_SCRIPT "first-menu.ps1"
-; The files of the folder, which the registered package needs.
-!define MENU_FILES_HELD_BY_THE_PACKAGE "${MENU_DLL} mirel.exe StoreLogo.png Square150x150Logo.png Square44x44Logo.png"
 ; Where the setup records the family name of the package it registered, for whoever takes it away.
 !define MENU_FAMILY_VALUE "FirstMenuFamilyName"
 
@@ -70,6 +68,14 @@
     Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
     Delete "${MENU_FOLDER}\${MENU_SCRIPT}"
     RMDir /REBOOTOK "${MENU_FOLDER}"
+!macroend
+
+; What is left of the first menu once no package is registered: the folder, the recorded family
+; name and the classic verb's LegacyDisable.
+!macro ForgetTheFirstMenu
+    !insertmacro RemoveMenuFolder
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
 !macroend
 
 ; Runs one step of the registration script in 64-bit Windows PowerShell (a 32-bit program reaches
@@ -92,8 +98,6 @@
         !insertmacro FirstMenuScript Unregister $R9
     ${EndIf}
     ${If} $0 == 0
-        !insertmacro RemoveMenuFolder
-        DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
-        DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+        !insertmacro ForgetTheFirstMenu
     ${EndIf}
 !macroend

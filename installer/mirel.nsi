@@ -195,9 +195,7 @@ FunctionEnd
 ; classic verb shows the command.
 Function FirstMenuFailed
     DetailPrint "Windows 11 の最初のメニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
-    DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
-    !insertmacro RemoveMenuFolder
-    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+    !insertmacro ForgetTheFirstMenu
 FunctionEnd
 !endif
 

@@ -70,14 +70,13 @@ std::wstring WithoutTrailingSeparator(std::wstring path) {
 // ours holds a quote (no path or key can), so only a closing backslash needs care.
 std::wstring Quoted(const std::wstring& argument) { return L"\"" + WithoutTrailingSeparator(argument) + L"\""; }
 
-std::wstring SystemFolder(UINT (WINAPI* which)(LPWSTR, UINT)) {
+// One of the system's folders (GetSystemDirectoryW, GetSystemWindowsDirectoryW); empty when it
+// does not fit.
+std::wstring SystemFolder(UINT(WINAPI* which)(LPWSTR, UINT)) {
     wchar_t path[MAX_PATH];
     const UINT length = which(path, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
 }
-
-UINT WINAPI SystemWindowsDirectory(LPWSTR path, UINT size) { return ::GetSystemWindowsDirectoryW(path, size); }
-UINT WINAPI SystemDirectory(LPWSTR path, UINT size) { return ::GetSystemDirectoryW(path, size); }
 
 // What PowerShell writes, in the console's code page, as text for the log.
 std::wstring FromConsole(const std::string& bytes) {
@@ -88,8 +87,8 @@ std::wstring FromConsole(const std::string& bytes) {
     return text;
 }
 
-// Runs the command line with no window, its output and errors into the log; its exit code, or
-// the system's error in words when it could not start.
+// Runs the command line with no window, its output and errors into the log, and gives its exit
+// code; false (the system's error in the log) when it could not start.
 bool RunHidden(MSIHANDLE install, std::wstring commandLine, const std::wstring& program, DWORD& exitCode) {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -106,7 +105,7 @@ bool RunHidden(MSIHANDLE install, std::wstring commandLine, const std::wstring& 
     startup.hStdError = writer.get();
     PROCESS_INFORMATION process = {};
     // It starts in the Windows directory, never in a folder that a user may write.
-    const std::wstring workingFolder = SystemFolder(SystemWindowsDirectory);
+    const std::wstring workingFolder = SystemFolder(::GetSystemWindowsDirectoryW);
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process)) {
         Log(install, L"MirelAction: powershell.exe could not be started: error " + std::to_wstring(::GetLastError()));
@@ -140,7 +139,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RunFirstMenuScript(MSIHANDLE ins
         Log(install, L"MirelAction: the action's data does not hold the script's parameters");
         return ERROR_INSTALL_FAILURE;
     }
-    const std::wstring system = SystemFolder(SystemDirectory);
+    const std::wstring system = SystemFolder(::GetSystemDirectoryW);
     if (system.empty()) return ERROR_INSTALL_FAILURE;
     const std::wstring program = system + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
     std::wstring commandLine = Quoted(program) + L" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File " +

@@ -5,12 +5,14 @@ package (the installers' menu folder) for the handler, the program it names and 
 writes those logos into build/menu-assets/.
 
 The package is an OPC zip of three parts: AppxManifest.xml and AppxBlockMap.xml (a SHA-256 hash of
-every 64 KiB block of each payload file), stored uncompressed, and [Content_Types].xml, deflated. It is the same bytes from every build of a commit when unsigned.
+every 64 KiB block of each payload file), stored uncompressed, and [Content_Types].xml, deflated.
+It is the same bytes from every build of a commit when unsigned.
 
 Usage: build_msix.py [--cert PEM] [--output FILE]
        build_msix.py --family-of PACKAGE   prints the package's family name
 The manifest's Publisher must be the signing certificate's subject exactly, as Windows writes it:
-with --cert it is read from the certificate (tools/certificate_subject.py); unsigned builds name the publisher "CN=<company, in English>".
+with --cert it is read from the certificate (tools/certificate_subject.py); unsigned builds name
+the publisher "CN=<company, in English>".
 """
 import argparse
 import base64

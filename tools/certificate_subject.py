@@ -126,9 +126,10 @@ def quoted(value):
     return value
 
 
-def windows_form(der):
-    """The subject of a DER certificate as CertNameToStr(CERT_X500_NAME_STR) writes it."""
-    relative_names = []
+def relative_names(der):
+    """The subject's relative names in their encoded order, each a list of its attributes as
+    (Windows' name for the type, the value's text)."""
+    found = []
     for tag, relative in elements(subject_name(der)):
         if tag != SET:
             raise SubjectError("the subject holds something other than relative names")
@@ -139,9 +140,15 @@ def windows_form(der):
                 raise SubjectError("the subject holds an attribute that is not a type and a value")
             identifier = dotted(parts[0][1])
             name = SHORT_NAMES.get(identifier, "OID." + identifier)
-            attributes.append("%s=%s" % (name, quoted(attribute_value(name, *parts[1]))))
-        relative_names.append(" + ".join(attributes))
-    return ", ".join(reversed(relative_names))
+            attributes.append((name, attribute_value(name, *parts[1])))
+        found.append(attributes)
+    return found
+
+
+def windows_form(der):
+    """The subject of a DER certificate as CertNameToStr(CERT_X500_NAME_STR) writes it."""
+    return ", ".join(" + ".join("%s=%s" % (name, quoted(value)) for name, value in attributes)
+                     for attributes in reversed(relative_names(der)))
 
 
 # A package manifest's Publisher, as the manifest schema (ST_Publisher) allows it: single-valued
@@ -154,14 +161,12 @@ PUBLISHER_FORM = re.compile(r"%s(, %s)*" % (PUBLISHER_NAME, PUBLISHER_NAME), re.
 def publisher(der):
     """The subject as a package's Publisher: Windows' form, refused in words where the manifest
     schema cannot hold it (a multi-valued relative name, an empty value)."""
-    text = windows_form(der)
-    for relative in elements(subject_name(der)):
-        names = [SHORT_NAMES.get(dotted(elements(attribute)[0][1]), "OID." + dotted(elements(attribute)[0][1]))
-                 for _, attribute in elements(relative[1])]
-        if len(names) > 1:
+    for attributes in relative_names(der):
+        if len(attributes) > 1:
             raise SubjectError("the subject's relative name %s holds more than one attribute, which a package's "
                                "Publisher cannot hold: sign with a certificate whose subject has one attribute "
-                               "in each" % " + ".join(names))
+                               "in each" % " + ".join(name for name, _ in attributes))
+    text = windows_form(der)
     if not PUBLISHER_FORM.fullmatch(text):
         raise SubjectError("the subject %r is not of the form a package's Publisher takes" % text)
     return text

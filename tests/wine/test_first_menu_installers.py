@@ -76,7 +76,7 @@ def signed(tmp_path_factory):
     family = build_msix.family_of(package)
     setup = make_setup(scratch / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
                        "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % family)
-    built = {"package": package, "setup": setup, "family": family}
+    built = {"package": package, "setup": setup}
     built.update({name: step(name, family) for name in ("Register", "RegisterForUser", "Unregister")})
     for name, file, version in (("msi", SIGNED_PACKAGE, []), ("newer", NEWER_PACKAGE, ["--version", "9.0.0"])):
         built[name] = scratch / file
