@@ -33,14 +33,17 @@
     SetRegView default
 !macroend
 
-; The version resource, with what the file is.
+; The version resource, with what the file is, and the product's name where the toolkit would
+; name itself (with its own version) on every page. The version in the form the packages and
+; the installed-programs list show.
 !macro VersionInfo DESCRIPTION
+    BrandingText "${PRODUCT_NAME}"
     VIProductVersion "${VERSION_DOTTED}"
     VIAddVersionKey /LANG=1041 "ProductName" "${PRODUCT_NAME}"
-    VIAddVersionKey /LANG=1041 "ProductVersion" "${PRODUCT_VERSION}"
+    VIAddVersionKey /LANG=1041 "ProductVersion" "${MSI_VERSION}"
     VIAddVersionKey /LANG=1041 "CompanyName" "${PUBLISHER}"
     VIAddVersionKey /LANG=1041 "FileDescription" "${DESCRIPTION}"
-    VIAddVersionKey /LANG=1041 "FileVersion" "${PRODUCT_VERSION}"
+    VIAddVersionKey /LANG=1041 "FileVersion" "${MSI_VERSION}"
     VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
 !macroend
 

@@ -19,10 +19,10 @@ SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 !include "Sections.nsh"
 !include "WordFunc.nsh"
+!include "TextFunc.nsh"
 
-Name "${PRODUCT_NAME} ${PRODUCT_VERSION}"
+Name "${PRODUCT_NAME} ${MSI_VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$WINDIR"
 RequestExecutionLevel admin
 ShowInstDetails show
 
@@ -37,24 +37,141 @@ ShowInstDetails show
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
-; Copies one file into $OUTDIR under NAME, or fails the setup, which then takes back what it
-; copied: the file is passed over without a question (SetOverwrite try), so that NSIS itself does
-; not end the setup (as it does on a failed copy, silent or asked) before that clean-up has run.
-!macro CopyOrFail SOURCE NAME WHY
-    SetOverwrite try
-    StrCpy $1 "${WHY}"
+; Our files go in whole or not at all, so that a setup that fails over a working installation
+; leaves it working. Each file is first copied beside its place under a name of its own (the
+; copy, not the installation, meets a full disk); then, file by file, the old one is renamed
+; aside and the new one renamed into its place; a file that cannot be set aside (held open by a
+; program) stops the setup, and SetupFailed puts every old file back. The set-aside copies go once
+; everything is in place (at the next restart, where a running program still has one).
+!define NEW_SUFFIX ".mirel-new"
+!define OLD_SUFFIX ".mirel-old"
+
+; What this run did to each file: "" nothing yet, "aside" the old one renamed aside, "replaced"
+; the new one in place of an old one, "added" the new one where there was none.
+Var FileDone0
+Var FileDone1
+Var FileDone2
+; The verb's two values as this run found them, and whether it found each ("yes").
+Var VerbCaptionFound
+Var VerbCaptionBefore
+Var VerbCommandFound
+Var VerbCommandBefore
+; "yes" when the setup found the product installed.
+Var WasInstalled
+
+; The system's text for the error code in $1, in $2 (its line break taken off).
+Function SystemErrorText
+    System::Call 'kernel32::FormatMessageW(i 0x1200, p 0, i r1, i 0, w .r2, i ${NSIS_MAX_STRLEN}, p 0) i .r3'
+    ${If} $3 == 0
+        StrCpy $2 "エラー $1"
+    ${EndIf}
+    ${TrimNewLines} $2 $2
+FunctionEnd
+
+; Renames FROM to TO (same folder); $0 is 0 when it failed, and $1 then the system's error code.
+!macro RenameFile FROM TO
+    System::Call 'kernel32::MoveFileExW(w "${FROM}", w "${TO}", i 0) i .r0 ?e'
+    Pop $1
+!macroend
+
+; The setup stops: $R0 names the file, $1 holds the system's error code.
+Function FileFailed
+    Call SystemErrorText
+    DetailPrint "失敗: $INSTDIR\$R0 ($2)"
+    StrCpy $1 "$R0 を $INSTDIR にコピーできませんでした。$\r$\n$2$\r$\n$\r$\n$R0 を使っているプログラムを閉じてから、もう一度セットアップを実行してください。"
+    Call SetupFailed
+FunctionEnd
+
+; One file copied from the setup beside its place, as NAME plus NEW_SUFFIX.
+!macro StageFile SOURCE NAME
+    SetDetailsPrint none
     ClearErrors
-    File "/oname=${NAME}" "${SOURCE}"
-    IfErrors 0 +2
-        Call SetupFailed
-    SetOverwrite on
+    File "/oname=$PLUGINSDIR\${NAME}" "${SOURCE}"
+    SetDetailsPrint lastused
+    StrCpy $R0 "${NAME}"
+    ${If} ${Errors}
+        StrCpy $1 112  ; ERROR_DISK_FULL: the temporary folder took no more
+        Call FileFailed
+    ${EndIf}
+    Delete "$INSTDIR\${NAME}${NEW_SUFFIX}"
+    System::Call 'kernel32::CopyFileW(w "$PLUGINSDIR\${NAME}", w "$INSTDIR\${NAME}${NEW_SUFFIX}", i 0) i .r0 ?e'
+    Pop $1
+    ${If} $0 == 0
+        Call FileFailed
+    ${EndIf}
+!macroend
+
+; The staged copy of NAME renamed into its place, the old one (a file; never a folder) set aside.
+!macro PlaceFile DONE NAME
+    StrCpy $R0 "${NAME}"
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ${AndIfNot} ${FileExists} "$INSTDIR\${NAME}\*.*"
+        Delete "$INSTDIR\${NAME}${OLD_SUFFIX}"
+        !insertmacro RenameFile "$INSTDIR\${NAME}" "$INSTDIR\${NAME}${OLD_SUFFIX}"
+        ${If} $0 == 0
+            Call FileFailed
+        ${EndIf}
+        StrCpy ${DONE} "aside"
+    ${EndIf}
+    !insertmacro RenameFile "$INSTDIR\${NAME}${NEW_SUFFIX}" "$INSTDIR\${NAME}"
+    ${If} $0 == 0
+        Call FileFailed
+    ${EndIf}
+    ${If} ${DONE} == "aside"
+        StrCpy ${DONE} "replaced"
+    ${Else}
+        StrCpy ${DONE} "added"
+    ${EndIf}
+    DetailPrint "コピー: $INSTDIR\${NAME}"
+!macroend
+
+; What PlaceFile did to NAME undone: the old file back in its place, or the new one gone.
+!macro TakeBackFile DONE NAME
+    ${If} ${DONE} == "replaced"
+        Delete "$INSTDIR\${NAME}"
+        Rename "$INSTDIR\${NAME}${OLD_SUFFIX}" "$INSTDIR\${NAME}"
+    ${ElseIf} ${DONE} == "aside"
+        Rename "$INSTDIR\${NAME}${OLD_SUFFIX}" "$INSTDIR\${NAME}"
+    ${ElseIf} ${DONE} == "added"
+        Delete "$INSTDIR\${NAME}"
+    ${EndIf}
+    Delete "$INSTDIR\${NAME}${NEW_SUFFIX}"
+    StrCpy ${DONE} ""
+!macroend
+
+; The set-aside old file removed, now that the new one is in place.
+!macro DropOldFile DONE NAME
+    ${If} ${DONE} == "replaced"
+        Delete /REBOOTOK "$INSTDIR\${NAME}${OLD_SUFFIX}"
+    ${EndIf}
+!macroend
+
+; One of the verb's values as it is before the setup writes it, and FOUND "yes" when it is there.
+!macro ReadVerbValue VALUE FOUND SUBKEY
+    StrCpy ${FOUND} ""
+    ClearErrors
+    ReadRegStr ${VALUE} HKLM "${MACHINE_CLASSES}\${VERB_KEY}${SUBKEY}" ""
+    ${IfNot} ${Errors}
+        StrCpy ${FOUND} "yes"
+    ${EndIf}
 !macroend
 
 Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     SectionIn RO
     SetOutPath "$INSTDIR"
-    !insertmacro CopyOrFail "${DIST}\mirel.exe" "mirel.exe" "ファイルを Windows ディレクトリにコピーできませんでした。"
-    !insertmacro CopyOrFail "${DIST}\Vb5stkit.dll" "Vb5stkit.dll" "ファイルを Windows ディレクトリにコピーできませんでした。"
+    InitPluginsDir
+    ; The verb as it was, for SetupFailed to put back.
+    !insertmacro ReadVerbValue $VerbCaptionBefore $VerbCaptionFound ""
+    !insertmacro ReadVerbValue $VerbCommandBefore $VerbCommandFound "\command"
+    ; The uninstaller is a program of its own (uninstall.nsi), not NSIS's built-in one, which
+    ; hands over to a copy of itself and ends at once: a script that runs it gets its exit code
+    ; only when the removal is done.
+    !insertmacro StageFile "${DIST}\mirel.exe" "mirel.exe"
+    !insertmacro StageFile "${DIST}\Vb5stkit.dll" "Vb5stkit.dll"
+    !insertmacro StageFile "${UNINSTALLER_EXE}" "${UNINSTALLER}"
+    !insertmacro PlaceFile $FileDone0 "mirel.exe"
+    !insertmacro PlaceFile $FileDone1 "Vb5stkit.dll"
+    !insertmacro PlaceFile $FileDone2 "${UNINSTALLER}"
 
     ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
     ; directory, then \mirel.exe and %1.
@@ -62,14 +179,15 @@ Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
     ClearErrors
     WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "" "${VERB_CAPTION}"
     WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command" "" "$WINDIR\mirel.exe %1"
-    StrCpy $1 "右クリックメニューを登録できませんでした。"
-    IfErrors 0 +2
+    ${If} ${Errors}
+        DetailPrint "失敗: HKLM\${MACHINE_CLASSES}\${VERB_KEY}"
+        StrCpy $1 "右クリックメニューを登録できませんでした。$\r$\n管理者としてもう一度セットアップを実行してください。"
         Call SetupFailed
+    ${EndIf}
+    !insertmacro DropOldFile $FileDone0 "mirel.exe"
+    !insertmacro DropOldFile $FileDone1 "Vb5stkit.dll"
+    !insertmacro DropOldFile $FileDone2 "${UNINSTALLER}"
 
-    ; The uninstaller is a program of its own (uninstall.nsi), not NSIS's built-in one, which
-    ; hands over to a copy of itself and ends at once: a script that runs it gets its exit code
-    ; only when the removal is done.
-    !insertmacro CopyOrFail "${UNINSTALLER_EXE}" "${UNINSTALLER}" "アンインストーラーを Windows ディレクトリにコピーできませんでした。"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
     ; The version as the installed-programs list shows it for the packages too (a.b.(c*256+d)).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${MSI_VERSION}"
@@ -223,28 +341,40 @@ SectionEnd
 
 ; Refuses, with its reason, to install while the Windows Installer package of this product is
 ; installed (found by its upgrade code), and to install over a newer version of this setup's
-; own. Exit code 2; a silent setup shows no box.
-!macro RefuseWith TEXT
+; own. A silent setup shows no box.
+!macro RefuseWith TEXT EXIT_CODE
     MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
-    SetErrorLevel 2
+    SetErrorLevel ${EXIT_CODE}
     Quit
 !macroend
 
-; /NONAVIGATIONPANE leaves the navigation pane's folder out, for a silent setup too.
 Function .onInit
+    ; Our files belong in the Windows directory, where the verb and the uninstaller look for
+    ; them, whatever /D= says.
+    StrCpy $INSTDIR "$WINDIR"
     System::Call 'msi::MsiEnumRelatedProductsW(w "${UPGRADE_CODE}", i 0, i 0, w .r2) i .r3'
     ${If} $3 == 0
-        !insertmacro RefuseWith "${PRODUCT_NAME} は Windows Installer パッケージ (mirel.msi) でインストールされています。$\r$\n「アプリ」(プログラムの追加と削除) から、または msiexec /x mirel.msi で削除してから、もう一度実行してください。"
+        ; The package's own file name, as Windows Installer keeps it.
+        StrCpy $5 ${NSIS_MAX_STRLEN}
+        System::Call 'msi::MsiGetProductInfoW(w r2, w "PackageName", w .r4, *i r5) i .r3'
+        ${If} $3 != 0
+            StrCpy $4 "Windows Installer"
+        ${EndIf}
+        !insertmacro RefuseWith "${PRODUCT_NAME} は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
     ${EndIf}
     ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
+    StrCpy $WasInstalled ""
     ${If} $4 != ""
+        StrCpy $WasInstalled "yes"
         ${VersionCompare} $4 "${VERSION_DOTTED}" $5
         ${If} $5 == 1
-            !insertmacro RefuseWith "${DOWNGRADE_MESSAGE}"
+            ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+            !insertmacro RefuseWith "${PRODUCT_NAME} のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
         ${EndIf}
     ${EndIf}
 
     ${GetParameters} $0
+    ; /NONAVIGATIONPANE leaves the navigation pane's folder out, for a silent setup too.
     ClearErrors
     ${GetOptions} $0 "/NONAVIGATIONPANE" $1
     IfErrors keep_folder
@@ -265,14 +395,28 @@ Function .onInit
 !endif
 FunctionEnd
 
-; Tells why ($1), takes back the two files and whatever of the verb was written, and ends with
-; exit code 2. A silent setup shows no box.
+; Tells why ($1), takes back what this run did to our files and the verb (an installation that
+; was there stays as it was), and ends with EXIT_FAILED. A silent setup shows no box.
 Function SetupFailed
-    MessageBox MB_OK|MB_ICONSTOP "$1$\r$\nセットアップを中止し、コピーしたファイルを削除しました。" /SD IDOK
-    Delete "$INSTDIR\mirel.exe"
-    Delete "$INSTDIR\Vb5stkit.dll"
-    Delete "$INSTDIR\${UNINSTALLER}"
-    DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
-    SetErrorLevel 2
-    Abort "$1"
+    !insertmacro TakeBackFile $FileDone0 "mirel.exe"
+    !insertmacro TakeBackFile $FileDone1 "Vb5stkit.dll"
+    !insertmacro TakeBackFile $FileDone2 "${UNINSTALLER}"
+    ${If} $VerbCommandFound == "yes"
+        WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command" "" "$VerbCommandBefore"
+    ${Else}
+        DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command"
+    ${EndIf}
+    ${If} $VerbCaptionFound == "yes"
+        WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "" "$VerbCaptionBefore"
+    ${Else}
+        DeleteRegKey /ifempty HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
+    ${EndIf}
+    ${If} $WasInstalled == "yes"
+        StrCpy $2 "セットアップを中止しました。インストール済みの ${PRODUCT_NAME} はそのまま使えます。"
+    ${Else}
+        StrCpy $2 "セットアップを中止し、コピーしたファイルを削除しました。"
+    ${EndIf}
+    MessageBox MB_OK|MB_ICONSTOP "$1$\r$\n$\r$\n$2" /SD IDOK
+    SetErrorLevel ${EXIT_FAILED}
+    Abort "$2"
 FunctionEnd

@@ -5,9 +5,10 @@
 ; It is an ordinary program, not NSIS's built-in uninstaller (which starts a copy of itself from
 ; the temporary folder and ends at once), so whoever runs it gets its exit code when the removal is
 ; done: 0 removed, 1 not confirmed, 2 Windows 11's first-menu package could not be taken away
-; (then nothing is removed). Only its own file outlives it, by a moment: a running program
-; cannot remove itself, so a copy of it started from the temporary folder (/CLEANUP) removes it
-; once this one has ended.
+; (then nothing is removed), 3010 removed but for a file in use, which goes at the next restart.
+; Only its own file outlives it, by a moment: a running program cannot remove itself, so a copy
+; of it (/CLEANUP), in the Windows directory where only administrators may write, removes it once
+; this one has ended, and marks itself for removal at the next restart.
 ; makensis -DPRODUCT=<product.nsh> -DOUTFILE=<mirel-uninstall.exe> [-DSIGN=<sign.sh>] uninstall.nsi
 Unicode true
 SetCompressor /SOLID lzma
@@ -23,8 +24,9 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 
-Name "${PRODUCT_NAME} ${PRODUCT_VERSION}"
+Name "${PRODUCT_NAME} ${MSI_VERSION}"
 Caption "${PRODUCT_NAME} のアンインストール"
 OutFile "${OUTFILE}"
 InstallDir "$WINDIR"
@@ -39,6 +41,12 @@ ShowInstDetails show
 ; After the uninstaller has ended, how long the clean-up goes on trying to remove its file (the
 ; system may hold it a moment longer): 50 tries, 100 ms apart.
 !define CLEANUP_TRIES 50
+; How long the clean-up waits for the uninstaller to end; a build may give a shorter wait.
+!ifndef CLEANUP_WAIT_MS
+    !define CLEANUP_WAIT_MS 60000
+!endif
+; The clean-up copy, beside the uninstaller.
+!define CLEANUP_COPY "mirel-uninstall-cleanup.exe"
 
 Function .onInit
     ; Our files are where the setup put them, whatever /D= says.
@@ -66,43 +74,68 @@ Section "-Remove"
         SetErrorLevel 2
         Abort
     ${EndIf}
-    Delete "$INSTDIR\mirel.exe"
-    Delete "$INSTDIR\Vb5stkit.dll"
+    ; A file that a program holds goes at the next restart, and the exit code says a restart is due.
+    Delete /REBOOTOK "$INSTDIR\mirel.exe"
+    Delete /REBOOTOK "$INSTDIR\Vb5stkit.dll"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKCR "${VERB_KEY}"
     !insertmacro RemoveTheFolder
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${If} ${RebootFlag}
+        DetailPrint "使用中のファイルは、次に Windows を再起動したときに削除されます。"
+        SetErrorLevel ${EXIT_RESTART_NEEDED}
+    ${EndIf}
 
-    InitPluginsDir
-    CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\${UNINSTALLER}"
+    ; The clean-up copy learns this process by its id and its start time, so that a process that
+    ; later gets the same id is not taken for it.
+    Delete "$INSTDIR\${CLEANUP_COPY}"
+    CopyFiles /SILENT "$EXEPATH" "$INSTDIR\${CLEANUP_COPY}"
     System::Call 'kernel32::GetCurrentProcessId() i .r0'
-    Exec '"$PLUGINSDIR\${UNINSTALLER}" /S /CLEANUP=$0'
+    System::Call 'kernel32::GetProcessTimes(p -1, *l .r1, *l .r2, *l .r3, *l .r4) i'
+    SetDetailsPrint none
+    Exec '"$INSTDIR\${CLEANUP_COPY}" /S /CLEANUP=$0:$1'
+    SetDetailsPrint lastused
 SectionEnd
 
-; The clean-up copy (/CLEANUP=<the uninstaller's process id>): waits for the uninstaller to end
-; and then removes its file, but only when the product's installed-programs entry is gone (so a
-; stray /CLEANUP never takes away an installed uninstaller); then marks its own copy, never the
-; installed one, for removal.
+; The clean-up copy (/CLEANUP=<the uninstaller's process id>:<its start time>): waits, a bounded
+; time, for that process to end, then removes the uninstaller's file, for as long as the
+; product's installed-programs entry stays gone (read again before each try: a setup may have
+; installed it again meanwhile, and its uninstaller stays); then marks its own copy, never the
+; installed uninstaller, for removal at the next restart.
 Function RemoveTheUninstaller
-    ; SYNCHRONIZE: enough to wait for it.
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r4'
+    ${WordFind} "$1" ":" "+1" $2
+    ${WordFind} "$1" ":" "+2" $3
+    ; SYNCHRONIZE and PROCESS_QUERY_INFORMATION: enough to learn its start time and wait for it.
+    System::Call 'kernel32::OpenProcess(i 0x00100400, i 0, i r2) p .r4'
     ${If} $4 P<> 0
-        System::Call 'kernel32::WaitForSingleObject(p r4, i -1) i'
+        System::Call 'kernel32::GetProcessTimes(p r4, *l .r5, *l .r6, *l .r7, *l .r8) i .r9'
+        ${If} $9 != 0
+        ${AndIf} $5 == $3
+            System::Call 'kernel32::WaitForSingleObject(p r4, i ${CLEANUP_WAIT_MS}) i'
+        ${EndIf}
         System::Call 'kernel32::CloseHandle(p r4)'
     ${EndIf}
-    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "DisplayName"
-    ${If} $2 == ""
-        ${For} $3 1 ${CLEANUP_TRIES}
-            Delete "$WINDIR\${UNINSTALLER}"
-            ${IfNot} ${FileExists} "$WINDIR\${UNINSTALLER}"
-                ${ExitFor}
-            ${EndIf}
-            Sleep 100
-        ${Next}
+    ${For} $6 1 ${CLEANUP_TRIES}
+        ClearErrors
+        ReadRegStr $7 HKLM "${UNINSTALL_KEY}" "DisplayName"
+        ${IfNot} ${Errors}
+            ${ExitFor}
+        ${EndIf}
+        Delete "$WINDIR\${UNINSTALLER}"
+        ${IfNot} ${FileExists} "$WINDIR\${UNINSTALLER}"
+            ${ExitFor}
+        ${EndIf}
+        Sleep 100
+    ${Next}
+    ; Still held: it goes at the next restart, if the product is still not installed.
+    ClearErrors
+    ReadRegStr $7 HKLM "${UNINSTALL_KEY}" "DisplayName"
+    ${If} ${Errors}
+    ${AndIf} ${FileExists} "$WINDIR\${UNINSTALLER}"
+        Delete /REBOOTOK "$WINDIR\${UNINSTALLER}"
     ${EndIf}
     ${If} "$EXEPATH" != "$WINDIR\${UNINSTALLER}"
         Delete /REBOOTOK "$EXEPATH"
-        RMDir /REBOOTOK "$EXEDIR"
     ${EndIf}
 FunctionEnd

@@ -66,10 +66,10 @@ fi
 # The uninstaller first (signed before the setup program packs it), then the setup program.
 uninstaller_signing=()
 [ -n "$signing" ] && uninstaller_signing=("-DSIGN=$PWD/scripts/sign.sh")
-(cd installer && makensis -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
+(cd installer && ../scripts/makensis.sh -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
     -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
 stamp build/mirel-uninstall.exe
-(cd installer && makensis -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
+(cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
@@ -81,9 +81,11 @@ stamp dist/*
 (cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-menu.msix mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
 # A release is reproducible only with the same tools: their Debian packages and versions.
 for package in g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-               mingw-w64-common nsis wixl msitools osslsigncode python3; do
+               mingw-w64-common wixl msitools osslsigncode python3; do
     printf '%s %s\n' "$package" "$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo none)"
 done > dist/TOOLVERSIONS
+# makensis is not Debian 12's: the one that built the setup names itself.
+printf 'makensis %s\n' "$(scripts/makensis.sh -VERSION)" >> dist/TOOLVERSIONS
 # The package manager's manifests, for the folder the release is published in.
 if [ -n "${MIREL_RELEASE_URL:-}" ]; then
     /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL"

@@ -7,8 +7,8 @@ packages=(
     cmake g++ libgtest-dev python3 python3-pytest python3-pytest-xdist python3-yaml clang libclang-rt-14-dev
     g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64 xvfb xauth locales fonts-ipafont-gothic
-    liblnk-utils icoutils nsis wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs
-    libicu72
+    liblnk-utils icoutils wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs
+    libicu72 scons zlib1g-dev dpkg-dev
 )
 
 as_root() {
@@ -48,3 +48,6 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
     as_root locale-gen >/dev/null
 fi
+
+# NSIS 3.12 or later, which Debian 12 does not have, in a folder of its own.
+as_root "$(dirname "$0")/setup-nsis.sh"

@@ -22,6 +22,18 @@ VERSION_HEADER = ROOT / "res" / "version.h"
 # same product, however often it is built).
 UPGRADE_CODE = "{0B7C3E52-5F0E-4D4F-9A43-6F1E2D8C7A10}"
 
+# The setup program's exit codes (NSIS's own: 0 done, 1 cancelled by the user), each with the
+# response winget gives a user for it (ExpectedReturnCodes).
+SETUP_EXIT_CODES = {
+    "EXIT_CANCELLED": (1, "cancelledByUser"),
+    "EXIT_FAILED": (2, "fileInUse"),         # a file in use, a copy or a write refused: nothing changed
+    "EXIT_OTHER_INSTALLER": (3, "alreadyInstalled"),  # a Windows Installer package installed the product
+    "EXIT_NEWER_INSTALLED": (4, "downgrade"),
+}
+# Windows' own "the restart that finishes the job is still to come" (ERROR_SUCCESS_REBOOT_REQUIRED),
+# which the uninstaller gives when a file of ours goes only at the next restart.
+EXIT_RESTART_NEEDED = 3010
+
 DOWNGRADE_MESSAGE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。"
 
 
@@ -99,7 +111,7 @@ def facts():
 def write_nsis(path):
     """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
     names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
-             "MIREL_VERSION_TEXT": "PRODUCT_VERSION", "dotted_version": "VERSION_DOTTED", "msi_version": "MSI_VERSION",
+             "dotted_version": "VERSION_DOTTED", "msi_version": "MSI_VERSION",
              "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
@@ -108,6 +120,9 @@ def write_nsis(path):
     for fact, value in facts().items():
         if fact in names:
             lines.append('!define %s "%s"' % (names[fact], value.replace('"', '$\\"')))
+    for name, (code, _) in SETUP_EXIT_CODES.items():
+        lines.append("!define %s %d" % (name, code))
+    lines.append("!define EXIT_RESTART_NEEDED %d" % EXIT_RESTART_NEEDED)
     Path(path).write_text("\ufeff" + "\r\n".join(lines) + "\r\n", encoding="utf-8")
 
 

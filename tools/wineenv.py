@@ -285,15 +285,16 @@ class Tool:
     def hold_file(self, path, milliseconds, after=None, loaded=False):
         """Starts holding a file open with read sharing only, as a scanner does (loaded: a library
         loaded, as a COM surrogate holds a handler), and gives back the holder once the file is
-        open (its Windows process id in windows_pid); it lets go milliseconds later, or
-        milliseconds after something matches the Windows search pattern after (wait() for it)."""
+        open (its Windows process id in windows_pid, its start time in windows_start); it lets go
+        milliseconds later, or milliseconds after something matches the Windows search pattern after (wait() for it)."""
         holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "loaddll" if loaded else "holdfile",
                                    self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
                                   env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         line = holder.stdout.readline()
         assert b"holding" in line, line
-        holder.windows_pid = json.loads(line.decode("utf-8"))["pid"]
+        said = json.loads(line.decode("utf-8"))
+        holder.windows_pid, holder.windows_start = said["pid"], said["started"]
         return holder
 
     def same_names(self, pairs):

@@ -116,14 +116,51 @@ def setup_uninstall(prefix):
     return quietly(prefix, "C:\\windows\\mirel-uninstall.exe", "/S")
 
 
+# The setup program's exit codes.
+SETUP_CANCELLED, SETUP_FAILED, SETUP_OTHER_INSTALLER, SETUP_NEWER_INSTALLED = (
+    product.SETUP_EXIT_CODES[name][0]
+    for name in ("EXIT_CANCELLED", "EXIT_FAILED", "EXIT_OTHER_INSTALLER", "EXIT_NEWER_INSTALLED"))
+
+
+def package_installed_refusal(package, product_code):
+    """The setup's refusal while a Windows Installer package (its file name) installed the product."""
+    return (version_define("MIREL_PRODUCT_NAME") + " は Windows Installer パッケージ (%s) でインストールされています。\r\n"
+            "「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x %s で削除してから、"
+            "もう一度このセットアップを実行してください。" % (package, product_code))
+
+
+def newer_installed_refusal(installed):
+    """The setup's refusal over a newer version (installed, as the installed-programs list shows it)."""
+    this = product.msi_version()
+    return (version_define("MIREL_PRODUCT_NAME") + " のより新しいバージョン %s がインストールされています。"
+            "このセットアップはバージョン %s です。\r\nバージョン %s に戻すには、「設定」の「アプリ」から削除してから、"
+            "もう一度このセットアップを実行してください。" % (installed, this, this))
+
+
 def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *defines):
     """The setup program, built from this tree's files into output, with more makensis defines
     (NAME=VALUE) where a test wants another build of it."""
-    subprocess.run(["makensis", "-V2", "-DDIST=" + str(wineenv.DIST), "-DPRODUCT=" + str(product_defines),
+    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", "-DDIST=" + str(wineenv.DIST), "-DPRODUCT=" + str(product_defines),
                     "-DUNINSTALLER_EXE=" + str(wineenv.ROOT / "build" / "mirel-uninstall.exe"),
                     *("-D" + define for define in defines), "-DOUTFILE=" + str(output), "mirel.nsi"],
                    cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
     return output
+
+
+def make_uninstaller(output, *defines):
+    """The uninstaller, built from this tree into output, with more makensis defines (NAME=VALUE)."""
+    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", "-DPRODUCT=" + str(wineenv.ROOT / "build" / "product.nsh"),
+                    *("-D" + define for define in defines), "-DOUTFILE=" + str(output), "uninstall.nsi"],
+                   cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
+    return output
+
+
+def restart(prefix):
+    """Windows restarted, as far as files go: Wine's server ends, and the next one to start runs
+    what a restart runs first, the renames and deletions waiting for it (PendingFileRenameOperations)."""
+    prefix.wait()
+    prefix.run_wine(["cmd", "/c", "rem"])
+    prefix.wait()
 
 
 def run_with_the_library_blocked(tool, command_line):

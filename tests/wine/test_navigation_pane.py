@@ -5,7 +5,7 @@ import shutil
 
 import pytest
 
-from checks import COMMAND_KEY, MACHINE_VERB, VERB_KEY, msiexec, remove_ours, run_setup, setup_uninstall
+from checks import COMMAND_KEY, MACHINE_VERB, SETUP_FAILED, VERB_KEY, msiexec, remove_ours, run_setup, setup_uninstall
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -162,7 +162,7 @@ def test_a_silent_setup_whose_verb_is_refused_shows_no_box_and_leaves_nothing(to
         run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
 
     assert run.boxes == [] and run.unexpected == [] and not run.errors, run
-    assert run.exit_code == 2
+    assert run.exit_code == SETUP_FAILED
     for name in ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe"):
         assert not (prefix.windows / name).exists(), name
     # What it had begun to write of the verb is taken back with it.

@@ -5,8 +5,11 @@ import shutil
 
 import pytest
 
-from checks import (UNINSTALL, VERB_KEY, entries, make_setup, msiexec as msi, put_back_ours, remove_ours, run_setup, setup_uninstall,
-                    version_define)
+import product
+
+from checks import (SETUP_NEWER_INSTALLED, SETUP_OTHER_INSTALLER, UNINSTALL, VERB_KEY, entries, make_setup,
+                    msiexec as msi, newer_installed_refusal, package_installed_refusal, put_back_ours, remove_ours,
+                    run_setup, setup_uninstall, version_define)
 from wineenv import DIST, ROOT
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -14,11 +17,9 @@ EACH_TEST_ALONE = True
 
 INSTALL_FAILURE = 1603
 PRODUCT = version_define("MIREL_PRODUCT_NAME")
-MSI_INSTALLED = (PRODUCT + " は Windows Installer パッケージ (mirel.msi) でインストールされています。\r\n"
-                 "「アプリ」(プログラムの追加と削除) から、または msiexec /x mirel.msi で削除してから、もう一度実行してください。")
 SETUP_INSTALLED = (PRODUCT + " はセットアップ (mirel-setup.exe) でインストールされています。「アプリ」(プログラムの追加と削除) から、"
                    "または mirel-uninstall.exe で削除してから、もう一度実行してください。")
-DOWNGRADE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。" % PRODUCT
+NEWER_VERSION = "9.0.1"
 
 
 def ours_left(prefix, tool):
@@ -57,9 +58,10 @@ def test_the_setup_refuses_while_the_package_is_installed(tool, prefix, machine)
     assert msi(prefix, "/i", "C:\\mirel.msi") == 0
 
     run = tool.run("C:\\mirel-setup.exe", "C:\\", "ok")
-    assert run.exit_code == 2
-    assert [box["texts"] for box in run.boxes] == [[MSI_INSTALLED]]
-    assert run_setup(prefix) == 2  # silent: no box, the same refusal
+    assert run.exit_code == SETUP_OTHER_INSTALLER
+    [[refusal]] = [box["texts"] for box in run.boxes]
+    assert refusal == package_installed_refusal("mirel.msi", product.product_code())
+    assert run_setup(prefix) == SETUP_OTHER_INSTALLER  # silent: no box, the same refusal
 
     assert len(entries(prefix)) == 1
     assert not (prefix.windows / "mirel-uninstall.exe").exists()
@@ -81,7 +83,9 @@ def newer_setup_in(prefix, scratch):
     """The setup program at a higher version, as the next release would be, on the prefix's drive C."""
     include = scratch / "product.nsh"
     text = (ROOT / "build" / "product.nsh").read_text(encoding="utf-8-sig")
-    include.write_text("\ufeff" + text.replace('VERSION_DOTTED "', 'VERSION_DOTTED "9.'), encoding="utf-8")
+    text = text.replace('VERSION_DOTTED "0.', 'VERSION_DOTTED "9.').replace('MSI_VERSION "0.', 'MSI_VERSION "9.')
+    assert NEWER_VERSION in text
+    include.write_text("\ufeff" + text, encoding="utf-8")
     make_setup(prefix.drive_c / "mirel-newer-setup.exe", include)
     return "mirel-newer-setup.exe"
 
@@ -98,6 +102,6 @@ def test_the_setup_upgrades_and_refuses_a_downgrade(tool, prefix, machine, newer
 
     run = tool.run("C:\\mirel-setup.exe", "C:\\", "ok")
 
-    assert run.exit_code == 2
-    assert [box["texts"] for box in run.boxes] == [[DOWNGRADE]]
+    assert run.exit_code == SETUP_NEWER_INSTALLED
+    assert [box["texts"] for box in run.boxes] == [[newer_installed_refusal(NEWER_VERSION)]]
     assert tool.text(UNINSTALL + "\\Mirel", "MirelVersion").startswith("9.")

@@ -7,8 +7,9 @@ import pytest
 
 import product
 import wineenv
-from checks import (COMMAND_KEY, VERB_KEY, remove_ours, run_setup as install, run_with_the_library_blocked,
-                    setup_uninstall as uninstall, version_define)
+from checks import (COMMAND_KEY, SETUP_FAILED, VERB_KEY, make_uninstaller, remove_ours, restart, run_setup as install, run_with_the_library_blocked, setup_uninstall as uninstall,
+                    version_define)
+from test_one_product import newer_setup_in
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -96,13 +97,100 @@ def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, se
     assert leftovers(tool, prefix) == []
 
 
+def set_aside_or_staged(prefix):
+    """Files the setup keeps beside ours while it replaces them."""
+    return sorted(path.name for path in prefix.windows.iterdir() if path.name.endswith((".mirel-new", ".mirel-old")))
+
+
 def test_a_setup_that_cannot_copy_a_file_takes_back_what_it_copied(tool, prefix, setup_program):
     """A folder stands where the link library goes: the program was copied before it."""
     remove_ours(prefix)
     run = run_with_the_library_blocked(tool, "C:\\mirel-setup.exe /S")
 
     assert run.boxes == [] and run.unexpected == [] and not run.errors, run
-    assert run.exit_code == 2
+    assert run.exit_code == SETUP_FAILED
+    assert leftovers(tool, prefix) == []
+    assert set_aside_or_staged(prefix) == []
+
+
+@pytest.mark.parametrize("location", ["C:\\elsewhere", "C:\\Program Files\\Some Other Place"])
+def test_the_setup_installs_into_the_windows_directory_whatever_location_it_is_given(tool, prefix, favorites, place,
+                                                                                    setup_program, location):
+    """What winget install --location passes (/D=, last): the verb runs the program from the Windows
+    directory, so that is where the files go."""
+    remove_ours(prefix)
+    assert install(prefix, "/D=" + location) == 0
+
+    assert not (prefix.drive_c / location[3:].replace("\\", "/")).exists()
+    for name in OUR_FILES:
+        assert (prefix.windows / name).exists(), name
+    assert tool.text(COMMAND_KEY) == "C:\\windows\\mirel.exe %1"
+    assert tool.text(UNINSTALL_KEY, "QuietUninstallString") == '"C:\\windows\\mirel-uninstall.exe" /S'
+    assert tool.verb(place("場所の指定"), "yes").exit_code == 0
+    assert (favorites / "場所の指定.lnk").exists()
+    assert uninstall(prefix) == 0
+    assert leftovers(tool, prefix) == []
+
+
+def installation_state(tool, prefix):
+    """Everything an installation is made of, as it stands: our files' bytes and every value of the
+    verb and the installed-programs entry."""
+    files = {name: (prefix.windows / name).read_bytes() if (prefix.windows / name).exists() else None for name in OUR_FILES}
+    values = tool.query_many([(VERB_KEY, None), (COMMAND_KEY, None)] +
+                             [(UNINSTALL_KEY, name) for name in ("DisplayName", "DisplayVersion", "MirelVersion",
+                                                                 "UninstallString", "QuietUninstallString")])
+    return files, values
+
+
+@pytest.mark.parametrize("held, run_again", [
+    ("Vb5stkit.dll", "the same setup"),
+    ("mirel.exe", "the same setup"),
+    ("mirel-uninstall.exe", "the same setup"),
+    ("Vb5stkit.dll", "a newer setup"),
+    ("mirel.exe", "a newer setup"),
+])
+def test_a_setup_that_cannot_replace_a_held_file_leaves_the_installation_as_it_was(
+        tool, prefix, favorites, place, setup_program, tmp_path, held, run_again):
+    """A program holds one of our files (a favourite being added, a scanner) while the setup runs
+    again or an upgrade runs: it fails, and what was installed still works and can be removed."""
+    assert install(prefix) == 0
+    # Marked, so that the installed files can be told from the ones the setup would bring.
+    for name in OUR_FILES:
+        with open(prefix.windows / name, "ab") as file:
+            file.write(b"installed before")
+    before = installation_state(tool, prefix)
+    setup = newer_setup_in(prefix, tmp_path) if run_again == "a newer setup" else "mirel-setup.exe"
+
+    holder = tool.hold_file(prefix.windows / held, 60000)
+    try:
+        run = tool.run("C:\\%s /S" % setup, "C:\\")
+    finally:
+        holder.kill()
+        holder.wait()
+    prefix.wait()
+
+    assert run.exit_code == SETUP_FAILED, run
+    assert installation_state(tool, prefix) == before
+    assert set_aside_or_staged(prefix) == []
+    assert tool.verb(place("失敗の後も"), "yes").exit_code == 0
+    assert (favorites / "失敗の後も.lnk").exists()
+    assert uninstall(prefix) == 0
+    assert leftovers(tool, prefix) == []
+
+
+@pytest.mark.parametrize("held", ["mirel.exe", "Vb5stkit.dll"])
+def test_an_uninstall_that_cannot_remove_a_held_file_has_it_removed_at_restart_and_says_so(
+        tool, prefix, setup_program, held):
+    assert install(prefix) == 0
+    holder = tool.hold_file(prefix.windows / held, 60000)
+    try:
+        run = tool.run("C:\\windows\\mirel-uninstall.exe /S", "C:\\")
+        assert run.exit_code == 3010, run  # ERROR_SUCCESS_REBOOT_REQUIRED
+        assert leftovers(tool, prefix) in ([held], [held, "mirel-uninstall.exe"])
+    finally:
+        holder.kill()
+        holder.wait()
+    restart(prefix)
     assert leftovers(tool, prefix) == []
 
 
@@ -110,7 +198,8 @@ def test_a_setup_that_cannot_copy_a_file_takes_back_what_it_copied(tool, prefix,
 def test_the_uninstall_line_ends_when_the_removal_is_done(tool, prefix, favorites, place, setup_program):
     """A script or package manager runs the line the installed-programs entry gives and, once it
     has ended, finds everything of ours gone but the uninstaller's own file, which a moment later
-    goes too."""
+    goes too, removed by a copy in the Windows directory (where only administrators write), which
+    itself goes at the next restart."""
     assert install(prefix) == 0
     assert tool.verb(place("削除後も残る"), "yes").exit_code == 0
     line = tool.text(UNINSTALL_KEY, "QuietUninstallString")
@@ -123,6 +212,8 @@ def test_the_uninstall_line_ends_when_the_removal_is_done(tool, prefix, favorite
     prefix.wait()
     assert leftovers(tool, prefix) == []
     assert (favorites / "削除後も残る.lnk").exists()
+    restart(prefix)
+    assert not (prefix.windows / "mirel-uninstall-cleanup.exe").exists()
 
 
 def test_an_uninstall_not_confirmed_removes_nothing(tool, prefix, setup_program):
@@ -151,23 +242,57 @@ def test_the_clean_up_leaves_an_installed_uninstaller_alone(tool, prefix, setup_
     assert uninstall(prefix) == 0
 
 
-def test_the_clean_up_waits_for_the_uninstaller_to_end_however_long_it_stays(tool, prefix, setup_program):
-    """The uninstaller's own file goes only once the process named by /CLEANUP= has ended: here a
-    process that stays eight seconds, longer than the clean-up's own tries would last."""
+# The clean-up copy's cases: the process named by /CLEANUP= (a holder of the uninstaller's file,
+# standing in for the uninstaller, which holds its own file while it runs), and what the clean-up
+# must then do.
+CLEAN_UP_CASES = {
+    # It waits for the uninstaller, even past its own tries, and then removes the file.
+    "its uninstaller, however long it stays": dict(hold=8000, same_start=True, wait_ms=None, entry_back_after=None,
+                                                   waits=True, removed=True),
+    # An id that another process has taken since: no waiting for that one.
+    "another process with the id": dict(hold=8000, same_start=False, wait_ms=None, entry_back_after=None,
+                                        waits=False, removed="at restart"),
+    # Not without end: past its bound, the file is left for the next restart.
+    "an uninstaller that never ends": dict(hold=30000, same_start=True, wait_ms=2000, entry_back_after=None,
+                                           waits=False, removed="at restart"),
+    # The product installed again while it tries: that installation's uninstaller stays.
+    "an installation landing meanwhile": dict(hold=3000, same_start=False, wait_ms=None, entry_back_after=1.0,
+                                              waits=None, removed=False),
+}
+
+
+@pytest.mark.parametrize("case", list(CLEAN_UP_CASES))
+def test_the_clean_up_removes_the_uninstaller_only_once_it_has_ended_and_only_while_nothing_is_installed(
+        tool, prefix, setup_program, tmp_path, case):
+    expected = CLEAN_UP_CASES[case]
     assert install(prefix) == 0
     prefix.run_wine(["reg", "delete", UNINSTALL_KEY, "/f"], check=True)  # as the uninstaller leaves it
-    shutil.copy(prefix.windows / "mirel-uninstall.exe", prefix.drive_c / "clean-up.exe")
+    if expected["wait_ms"]:
+        make_uninstaller(prefix.drive_c / "clean-up.exe", "CLEANUP_WAIT_MS=%d" % expected["wait_ms"])
+    else:
+        shutil.copy(prefix.windows / "mirel-uninstall.exe", prefix.drive_c / "clean-up.exe")
     uninstaller = prefix.windows / "mirel-uninstall.exe"
-    holder = tool.hold_file(uninstaller, 8000)
+    holder = tool.hold_file(uninstaller, expected["hold"])
+    start = holder.windows_start if expected["same_start"] else holder.windows_start - 10000000
 
-    cleaner = subprocess.Popen(["wine", "C:\\clean-up.exe", "/S", "/CLEANUP=%d" % holder.windows_pid],
+    cleaner = subprocess.Popen(["wine", "C:\\clean-up.exe", "/S", "/CLEANUP=%d:%d" % (holder.windows_pid, start)],
                                env=prefix.env, cwd=prefix.drive_c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(6)
-        assert uninstaller.exists() and cleaner.poll() is None  # still waiting
-        holder.wait(timeout=60)
+        if expected["entry_back_after"]:
+            time.sleep(expected["entry_back_after"])
+            prefix.run_wine(["reg", "add", UNINSTALL_KEY, "/v", "DisplayName", "/d", "installed again", "/f"], check=True)
+        if expected["waits"]:
+            time.sleep(6)
+            assert uninstaller.exists() and cleaner.poll() is None  # still waiting
+        elif expected["waits"] is False:
+            cleaner.wait(timeout=20)
+            assert holder.poll() is None  # it did not wait for the holder
         cleaner.wait(timeout=60)
-        assert not uninstaller.exists()
+        holder.kill()  # past what the case needed of it
+        holder.wait()
+        assert uninstaller.exists() == (expected["removed"] is not True)
+        restart(prefix)
+        assert uninstaller.exists() == (expected["removed"] is False)
     finally:
         cleaner.kill()
         holder.kill()

@@ -10,12 +10,14 @@ import subprocess
 
 import pytest
 
+import product
 import wineenv
-from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, msiexec, quietly, run_setup,
+from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, SETUP_NEWER_INSTALLED, SETUP_OTHER_INSTALLER, VERB_KEY,
+                    assert_linked, msiexec, newer_installed_refusal, package_installed_refusal, quietly, run_setup,
                     run_with_the_library_blocked, setup_uninstall, version_define)
 from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
 from checks import UNINSTALL, entries
-from test_one_product import DOWNGRADE, INSTALL_FAILURE, newer_setup_in
+from test_one_product import INSTALL_FAILURE, NEWER_VERSION, newer_setup_in
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -136,8 +138,15 @@ def test_the_setup_and_the_x64_package_refuse_each_other(prefix64, tool64, clean
     assert setup_uninstall(prefix64) == 0
 
     assert msiexec(prefix64, "/i", "C:\\mirel-x64.msi") == 0
-    assert run_setup(prefix64) == 2
+    run = tool64.run("C:\\mirel-setup.exe", "C:\\", "ok")
+    assert run.exit_code == SETUP_OTHER_INSTALLER
     assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
+    # The refusal names the package that is installed, and the removal it advises works here.
+    [[refusal]] = [box["texts"] for box in run.boxes]
+    assert refusal == package_installed_refusal("mirel-x64.msi", product.product_code(platform="x64"))
+    advised = re.search(r"msiexec /x \{[0-9A-F-]+\}", refusal).group(0)
+    assert quietly(prefix64, *advised.split(), "/qn") == 0
+    assert entries(prefix64, "64") + entries(prefix64, "32") == []
 
 
 def test_the_setup_upgrades_and_refuses_a_downgrade_on_64_bit_windows(prefix64, tool64, tool32, clean, tmp_path):
@@ -148,8 +157,8 @@ def test_the_setup_upgrades_and_refuses_a_downgrade_on_64_bit_windows(prefix64, 
     assert_folder_for_64_bit_explorer(tool64, tool32)
     assert len(entries(prefix64, "64") + entries(prefix64, "32")) == 1
     run = tool64.run("C:\\mirel-setup.exe", "C:\\", "ok")
-    assert run.exit_code == 2
-    assert [box["texts"] for box in run.boxes] == [[DOWNGRADE]]
+    assert run.exit_code == SETUP_NEWER_INSTALLED
+    assert [box["texts"] for box in run.boxes] == [[newer_installed_refusal(NEWER_VERSION)]]
     assert tool32.text(UNINSTALL + "\\Mirel", "MirelVersion").startswith("9.")
     assert_folder_for_64_bit_explorer(tool64, tool32)
 

@@ -599,6 +599,16 @@ bool Exists(const wchar_t* pattern) {
     return true;
 }
 
+// Says the file is held, and by which process: its id and its start time (a FILETIME as one
+// number), which together name it even after the id is given to another.
+void WriteHolding() {
+    FILETIME created = {}, ended = {}, kernel = {}, user = {};
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
+    const unsigned long long started = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    Write("{\"holding\": true, \"pid\": " + std::to_string(::GetCurrentProcessId()) + ", \"started\": " +
+          std::to_string(started) + "}\n");
+}
+
 // Holds a file open as another program would, for a while.
 int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
     const HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -606,7 +616,7 @@ int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
-    Write("{\"holding\": true, \"pid\": " + std::to_string(::GetCurrentProcessId()) + "}\n");
+    WriteHolding();
     if (after) {
         for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs; ++waited) ::Sleep(1);
     }
@@ -623,7 +633,7 @@ int LoadLibraryFor(const wchar_t* path, DWORD milliseconds) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
-    Write("{\"holding\": true, \"pid\": " + std::to_string(::GetCurrentProcessId()) + "}\n");
+    WriteHolding();
     ::Sleep(milliseconds);
     ::FreeLibrary(library);
     Write("{\"released\": true}\n");
