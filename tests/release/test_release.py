@@ -19,9 +19,33 @@ def test_the_tools_that_made_a_release_are_written_beside_its_sums(builds):
     short, long, _ = builds
     tools = (short / "TOOLVERSIONS").read_text()
     versions = dict(line.split(" ", 1) for line in tools.splitlines())
-    for package in ("g++-mingw-w64-i686-win32", "nsis", "wixl", "msitools", "osslsigncode"):
+    for package in ("g++-mingw-w64-i686-win32", "wixl", "msitools", "osslsigncode"):
         assert versions.get(package, "none") != "none", package
+    # The makensis that built the setup names itself: 3.12 or later.
+    makensis = versions["makensis"]
+    assert makensis.startswith("v"), makensis
+    assert subprocess.run(["dpkg", "--compare-versions", makensis[1:], "ge", "3.12"]).returncode == 0, makensis
     assert (long / "TOOLVERSIONS").read_text() == tools
+
+
+def test_a_makensis_older_than_3_12_is_refused_in_words(tmp_path):
+    old = tmp_path / "makensis"
+    old.write_text("#!/bin/sh\necho v3.08-3+deb12u1\n")
+    old.chmod(0o755)
+
+    done = subprocess.run([str(ROOT / "scripts" / "makensis.sh"), "-VERSION"], env=dict(os.environ, MIREL_MAKENSIS=str(old)),
+                          capture_output=True, text=True)
+
+    assert done.returncode != 0 and done.stdout == ""
+    assert "is NSIS 3.08-3+deb12u1; the setup needs NSIS 3.12 or later" in done.stderr
+
+
+def test_the_packages_never_restart_the_machine_themselves(builds):
+    short, _, _ = builds
+    for package in ("mirel.msi", "mirel-x64.msi"):
+        table = subprocess.run(["msiinfo", "export", str(short / package), "Property"], capture_output=True, text=True,
+                               check=True).stdout
+        assert "REBOOT\tReallySuppress" in table.splitlines(), package
 
 
 def test_a_tree_without_a_commit_to_date_it_is_refused_in_words(tmp_path):

@@ -131,6 +131,22 @@ def test_a_newer_package_replaces_the_older_one(tool, prefix, installed, newer_p
     assert (prefix.windows / "mirel.exe").exists() and tool.text(VERB_KEY) == "お気に入りに追加 (&A)"
 
 
+def test_an_upgrade_with_a_file_in_use_goes_on_without_restarting_the_machine(tool, prefix, installed, newer_package):
+    """The program is showing its question during a silent upgrade: Windows Installer replaces the
+    file at the next restart (exit code 3010) and restarts nothing itself (REBOOT=ReallySuppress);
+    Wine's msiexec waits for the file. Either way the program holding it is never ended: it lets
+    go of the file and ends by itself."""
+    holder = tool.hold_file(prefix.windows / "mirel.exe", 5000)
+    try:
+        run = tool.run("msiexec /i %s /qn" % newer_package, "C:\\")
+        assert holder.wait(timeout=60) == 0 and b"released" in holder.stdout.read()
+    finally:
+        holder.kill()
+
+    assert run.exit_code in (0, 3010) and run.boxes == [] and not run.unexpected, run
+    assert [entry["DisplayVersion"] for entry in installed_entries(prefix).values()] == [NEWER_VERSION]
+
+
 def test_an_older_package_is_refused_with_a_message(tool, prefix, package, newer_package):
     assert msiexec(prefix, "/i", newer_package) == 0
 
