@@ -1,5 +1,7 @@
 #include "linklib/file_system.h"
 
+#include <string>
+
 #include "common/slice.h"
 #include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
@@ -166,8 +168,29 @@ bool RenameToFreeName(const Path& from, const Path& to) {
 }
 
 // The NT family replaces in one step. Windows 95, 98 and Me have no rename over a file: there
-// the old file is deleted first, so that a crash between the two steps leaves the complete new
-// link under its temporary name, not a broken one under the link's name.
+// the old link is first renamed aside (beside the new one, under its temporary name ending
+// .old), then the new one takes the link's name, and only then does the old one go. The link's
+// name is never without a whole link for longer than between two renames: a move that fails
+// (the name still taken by a file deleted while another program holds it) puts the old one back.
+namespace {
+bool RenameOverNarrow(const char* from, const char* to) {
+    std::string aside(from);
+    aside.replace(aside.size() - 3, 3, "old");
+    if (!::MoveFileA(to, aside.c_str())) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+        return ::MoveFileA(from, to) != FALSE;
+    }
+    if (!::MoveFileA(from, to)) {
+        const DWORD error = ::GetLastError();
+        ::MoveFileA(aside.c_str(), to);
+        ::SetLastError(error);
+        return false;
+    }
+    ::DeleteFileA(aside.c_str());
+    return true;
+}
+}  // namespace
+
 bool RenameOver(const Path& from, const Path& to) {
     return RetryWhileHeld(
         [&] {
@@ -176,10 +199,7 @@ bool RenameOver(const Path& from, const Path& to) {
                 [](const wchar_t* a, const wchar_t* b) {
                     return ::MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
                 },
-                [](const char* a, const char* b) {
-                    if (!::DeleteFileA(b) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-                    return ::MoveFileA(a, b) != FALSE;
-                });
+                RenameOverNarrow);
         },
         from, to);
 }

@@ -282,12 +282,13 @@ class Tool:
         lines = self.call("listing", self.prefix.windows_path(folder))
         return {line["name"]: line["attributes"] for line in lines if "name" in line}
 
-    def hold_file(self, path, milliseconds, after=None, loaded=False):
+    def hold_file(self, path, milliseconds, after=None, loaded=False, share_delete=False):
         """Starts holding a file open with read sharing only, as a scanner does (loaded: a library
-        loaded, as a COM surrogate holds a handler), and gives back the holder once the file is
+        loaded, as a COM surrogate holds a handler; share_delete: deletion shared too, as the shell
+        opens files), and gives back the holder once the file is
         open (its Windows process id in windows_pid, its start time in windows_start); it lets go
         milliseconds later, or milliseconds after something matches the Windows search pattern after (wait() for it)."""
-        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "loaddll" if loaded else "holdfile",
+        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile",
                                    self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
                                   env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)

@@ -4,7 +4,8 @@ they do on those systems, run in the suite's Japanese prefix (code page 932)."""
 import pytest
 
 import wineenv
-from checks import COMMAND_KEY, VERB_KEY, assert_linked, assert_silent, links
+from checks import COMMAND_KEY, VERB_KEY, assert_link_failed, assert_linked, assert_silent, links
+from test_kept_links import ERROR_SHARING_VIOLATION, answer_yes_while_held, everything_in
 from wineenv import DIST, WINDOWS_BUILD
 
 OURS = ("mirel.exe", "Vb5stkit.dll")
@@ -64,3 +65,28 @@ def test_the_narrow_entry_counts_a_targets_length_in_bytes_as_the_system_does(to
 
     assert answer == {"result": 0, "error": 206}  # ERROR_FILENAME_EXCED_RANGE
     assert links(favorites) == []
+
+
+@pytest.mark.parametrize("share_delete", [True, False], ids=["deletion-shared", "read-shared"])
+def test_an_old_link_held_past_the_retries_is_never_lost(tool, favorites, place, narrow, share_delete):
+    """Held with deletion shared (the shell's way), the old link may be renamed aside and the new
+    one takes its name; held with read sharing only, it stays as it was (a link to the folder all
+    the same) or the reason is told. Either way a whole link keeps the name."""
+    folder = place("ずっと開いたまま")
+    link = favorites / "ずっと開いたまま.lnk"
+    assert tool.verb(folder, "yes").exit_code == 0
+    old = link.read_bytes()
+    holders = []
+
+    run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 3000, holders, share_delete=share_delete))
+    holders[0].wait(timeout=60)
+    run.boxes.extend(run.unexpected)
+    run.unexpected = []
+
+    if share_delete:
+        assert_linked(run, tool, favorites, folder)
+    else:
+        if run.exit_code != 0:
+            assert_link_failed(run, tool, ERROR_SHARING_VIOLATION)
+        assert link.read_bytes() == old
+    assert everything_in(favorites) == ["ずっと開いたまま.lnk"]

@@ -610,8 +610,10 @@ void WriteHolding() {
 }
 
 // Holds a file open as another program would, for a while.
-int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after) {
-    const HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+// With deletion shared (as the shell and many scanners open files), the file may be deleted or
+// renamed meanwhile, but a deleted one keeps its name until it is let go.
+int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after, DWORD share = FILE_SHARE_READ) {
+    const HANDLE file = ::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
@@ -790,6 +792,8 @@ int wmain() {
     if (command == L"menu" && count >= 4) return Menu(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"loaddll" && count >= 4) return LoadLibraryFor(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
     if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr);
+    if (command == L"holdfileshared" && count >= 4)
+        return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr, FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (command == L"samename" && count >= 4) {
         for (int at = 2; at + 1 < count; at += 2) SameName(argv[at], argv[at + 1]);
         return 0;
