@@ -40,9 +40,14 @@ void ShowLinkFailure(std::uint32_t error) {
 ExitCode Main() {
     if (InstallFolderVerb() != true) return kExitVerbNotInstalled;
 
-    const std::u16string argumentText = platform::GetArgumentText();
+    const std::u16string given = platform::GetArgumentText();
     // A pattern would let the probe report some other entry than the one the text names.
-    if (names::HasSearchWildcard(argumentText)) return kExitNormal;
+    if (given.empty() || names::HasSearchWildcard(given)) return kExitNormal;
+    // Made full before anything uses it: the shell link would resolve a relative path from the
+    // desktop, not from the folder the user typed it in, and link another folder than the one
+    // asked about.
+    const std::u16string argumentText = platform::FullPath(given);
+    if (argumentText.empty()) return kExitNormal;
     // Where the link service takes narrow text (Windows 95, 98 and Me), a path that the code
     // page cannot hold would become another path.
     if (!platform::ReachesSystemWhole(argumentText)) return kExitNormal;

@@ -326,6 +326,13 @@ std::u16string GetArgumentText() {
     return fake::Instance().argumentText;
 }
 
+std::u16string FullPath(std::u16string_view path) {
+    fake::Record("FullPath", {fake::ToUtf8(std::u16string(path))});
+    const auto& answers = fake::Instance().fullPaths;
+    const auto answer = answers.find(std::u16string(path));
+    return answer == answers.end() ? std::u16string(path) : answer->second;
+}
+
 ProbedEntry ProbePath(std::u16string_view path, std::uint32_t attributes) {
     auto& fake = fake::Instance();
     const bool later = fake.probeChangesAfterFirst &&

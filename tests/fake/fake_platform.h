@@ -52,6 +52,9 @@ struct Platform {
     std::uint32_t windowsDirectoryCount = 0;
 
     std::u16string argumentText;
+    // What FullPath answers for a path: the path itself unless given here (an empty answer: it
+    // could not be made full).
+    std::map<std::u16string, std::u16string> fullPaths;
     std::u16string probeResult;
     std::uint32_t probeAttributes = 0x10;  // a directory
     // What the probe answers from its second call on, when set: the entry as it is after the

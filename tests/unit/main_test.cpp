@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -35,12 +36,17 @@ Call LinkFailure(const std::string& why) {
 
 // The calls that follow the verb's installation: from the argument's fetch on, whatever the
 // installation took. Their order is the program's promise: the entry probed before the question,
-// probed again after Yes, and no link asked for before both.
+// probed again after Yes, and no link asked for before both. The question for the argument's
+// full path changes nothing and is left out here: FullPathTest follows it.
 std::vector<Call> CallsAfterInstall() {
     const auto& calls = fake::State().calls;
-    for (auto call = calls.begin(); call != calls.end(); ++call)
-        if (call->function == "GetArgumentText") return std::vector<Call>(call, calls.end());
-    return {};
+    std::vector<Call> after;
+    bool fetched = false;
+    for (const Call& call : calls) {
+        fetched = fetched || call.function == "GetArgumentText";
+        if (fetched && call.function != "FullPath") after.push_back(call);
+    }
+    return after;
 }
 
 class MainTest : public ::testing::Test {
@@ -100,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {FetchArgument(), Probe(kFolder), Question(), Probe(kFolder), Link("写真 2026", kFolder), LinkFailure("")},
                 kExitLinkFailed},
         RunCase{"NothingThere", "C:\\nowhere", "", {kYes}, 1, {FetchArgument(), Probe("C:\\nowhere")}, kExitNormal},
-        RunCase{"NoArgument", "", "", {kYes}, 1, {FetchArgument(), Probe("")}, kExitNormal},
+        RunCase{"NoArgument", "", "", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"ProbeAnswersDot", "C:\\foo\\.", ".", {kYes}, 1, {FetchArgument(), Probe("C:\\foo\\.")}, kExitNormal},
         RunCase{"ProbeAnswersDotDot", "C:\\foo\\..", "..", {kYes}, 1, {FetchArgument(), Probe("C:\\foo\\..")},
                 kExitNormal},
@@ -330,6 +336,47 @@ TEST_F(MainTest, FailingConversionsNeverOpenTheRootOrWriteAnything) {
     Given(kFolder, "写真 2026", {kYes});
     EXPECT_EQ(Main(), kExitNormal);
     EXPECT_EQ(CallsAfterInstall().back(), Link("写真 2026", kFolder));
+}
+
+}  // namespace
+
+namespace {
+
+// A path typed in a console: the link is for the folder the user was asked about, the one the
+// relative path names from the current folder, never the shell's guess from the desktop.
+TEST_F(MainTest, ARelativePathIsMadeFullBeforeItIsProbedAskedAboutAndLinked) {
+    Given("work", "work", {kYes});
+    fake::State().fullPaths[u"work"] = u"C:\\work";
+
+    EXPECT_EQ(Main(), kExitNormal);
+
+    const auto& calls = fake::State().calls;
+    const auto fetched = std::find(calls.begin(), calls.end(), FetchArgument());
+    ASSERT_NE(fetched, calls.end());
+    EXPECT_EQ((std::vector<Call>(fetched, calls.end())),
+              (std::vector<Call>{FetchArgument(), {"FullPath", {"work"}}, Probe("C:\\work"), Question(), Probe("C:\\work"),
+                                 Link("work", "C:\\work")}));
+}
+
+TEST_F(MainTest, APathThatCannotBeMadeFullEndsSilently) {
+    Given("C:\\far\\away", "away", {kYes});
+    fake::State().fullPaths[u"C:\\far\\away"] = u"";
+
+    EXPECT_EQ(Main(), kExitNormal);
+
+    EXPECT_EQ(CallsAfterInstall(), (std::vector<Call>{FetchArgument()}));
+}
+
+// On Windows 95, 98 and Me the full path goes to the system as narrow text too: a current folder
+// that the code page cannot hold gives no link to something else.
+TEST_F(MainTest, AFullPathOutsideTheCodePageEndsSilentlyOn9x) {
+    fake::State().wideFunctions = false;
+    Given("work", "work", {kYes});
+    fake::State().fullPaths[u"work"] = u"C:\\caf\u00e9\\work";
+
+    EXPECT_EQ(Main(), kExitNormal);
+
+    EXPECT_EQ(CallsAfterInstall(), (std::vector<Call>{FetchArgument()}));
 }
 
 }  // namespace

@@ -85,6 +85,19 @@ def test_a_path_in_quotes_is_the_path_inside_them(tool, favorites, place):
     assert_linked(run, tool, favorites, folder)
 
 
+@pytest.mark.parametrize("typed", ["work", ".\\work", "..\\相対\\work", "\\相対\\work", "C:work"],
+                         ids=["name", "dot", "dot-dot", "root-relative", "drive-relative"])
+def test_a_relative_path_typed_in_a_console_links_the_folder_it_names_there(tool, favorites, place, typed):
+    """mirel.exe run in C:\\相対 on a relative path: the question was about C:\\相対\\work, and so
+    is the link, by its path and by its item list (which IShellLink reads), not <Desktop>\\work."""
+    folder = place("相対\\work")
+
+    run = tool.run("C:\\windows\\mirel.exe " + typed, "C:\\相対", "yes")
+
+    assert_linked(run, tool, favorites, folder)
+    assert tool.link_target(favorites / "work.lnk") == folder
+
+
 def test_two_yes_runs_leave_one_link(tool, favorites, place):
     folder = place("二度目")
 
