@@ -87,8 +87,11 @@ done > dist/TOOLVERSIONS
 # makensis is not Debian 12's: the one that built the setup names itself.
 printf 'makensis %s\n' "$(scripts/makensis.sh -VERSION)" >> dist/TOOLVERSIONS
 # The package manager's manifests, for the folder the release is published in.
+# MIREL_HOMEPAGE_URL, the product's home page, is optional.
 if [ -n "${MIREL_RELEASE_URL:-}" ]; then
-    /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL"
+    homepage=()
+    [ -n "${MIREL_HOMEPAGE_URL:-}" ] && homepage=(--homepage "$MIREL_HOMEPAGE_URL")
+    /usr/bin/python3 tools/winget.py --url "$MIREL_RELEASE_URL" "${homepage[@]}"
 else
     echo "winget manifests not written: set MIREL_RELEASE_URL to the folder the release is published in."
 fi

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Writes the Windows Package Manager (winget) manifests of a release from the built files:
-dist/winget/<version>/, the four files of a multi-file manifest (version, defaultLocale ja-JP,
-locale en-US, installer) for ManifestVersion 1.12.0, ready to be submitted to the community
-repository as they stand.
+dist/winget/manifests/<m>/<Publisher>/<Package>/<version>/ (the community repository's layout),
+the four files of a multi-file manifest (version, defaultLocale ja-JP, locale en-US, installer)
+for ManifestVersion 1.12.0, ready to be submitted to the repository as they stand.
 
 The product's names come from res/version.h through tools/product.py; each installer's SHA-256
 from the file just built, the packages' product and upgrade codes from the packages themselves.
-Every scalar is written quoted, so that no YAML reader takes a version for a number or a GUID
-in braces for a mapping. A field that the schema would refuse stops the build, named.
+Every text is written quoted, so that no YAML reader takes a version for a number or a GUID in
+braces for a mapping; only the schema's integers (the installers' exit codes) are bare. A field
+that the schema would refuse stops the build, named. Fields that only repeat what winget derives
+(a nullsoft installer's /S switches, entries that equal the locale's names) are left out.
 
-Usage: winget.py --url RELEASE_FOLDER_URL [--dist DIR] [--output DIR] [--version VERSION]
+Usage: winget.py --url RELEASE_FOLDER_URL [--homepage URL] [--dist DIR] [--output DIR] [--version VERSION]
 """
 import argparse
 import hashlib
@@ -48,8 +50,10 @@ def checked(field, value, pattern=None, shortest=1, longest=None):
     return value
 
 
-def quoted(text):
-    return "'" + str(text).replace("'", "''") + "'"
+def quoted(value):
+    if isinstance(value, int):
+        return str(value)
+    return "'" + str(value).replace("'", "''") + "'"
 
 
 def field_lines(fields, indent=0):
@@ -60,6 +64,9 @@ def field_lines(fields, indent=0):
     for name, value in fields.items():
         if isinstance(value, dict):
             lines += [pad + name + ":"] + field_lines(value, indent + 2)
+        elif isinstance(value, list) and not isinstance(value[0], dict):
+            lines.append(pad + name + ":")
+            lines += [pad + "- " + quoted(item) for item in value]
         elif isinstance(value, list):
             lines.append(pad + name + ":")
             for item in value:
@@ -89,7 +96,13 @@ def package_property(package, name):
     raise SystemExit("winget: %s has no %s" % (package.name, name))
 
 
-def manifests(url, dist, version=None):
+def community_folder(identifier, version):
+    """Where the community repository keeps a version's manifests: manifests/<first letter, lower
+    case>/<each segment of the identifier>/<version>."""
+    return Path("manifests", identifier[0].lower(), *identifier.split("."), version)
+
+
+def manifests(url, dist, version=None, homepage=None):
     """The four files' names and texts."""
     facts = product.defines()
     identifier = checked("PackageIdentifier", facts["MIREL_PACKAGE_IDENTIFIER"], IDENTIFIER)
@@ -97,33 +110,48 @@ def manifests(url, dist, version=None):
     folder = checked("InstallerUrl", url.rstrip("/"), URL, longest=2048 - 32)
     common = {"PackageIdentifier": identifier, "PackageVersion": version}
 
-    def locale(kind, code, publisher, name, description):
-        return dict(common, PackageLocale=code,
-                    Publisher=checked("Publisher", publisher, shortest=2),
-                    PackageName=checked("PackageName", name, shortest=2),
-                    License=checked("License", facts["MIREL_LICENSE"], shortest=3, longest=512),
-                    ShortDescription=checked("ShortDescription", description, shortest=3),
-                    ManifestType=kind, ManifestVersion=MANIFEST_VERSION)
+    # The product's home, where the repository's reviewers check that the installers come from.
+    home = {} if not homepage else {"PublisherUrl": checked("PublisherUrl", homepage, URL, longest=2048),
+                                    "PackageUrl": checked("PackageUrl", homepage, URL, longest=2048)}
 
+    def locale(kind, code, publisher, name, description):
+        fields = dict(common, PackageLocale=code, Publisher=checked("Publisher", publisher, shortest=2))
+        fields.update(home)
+        fields.update(PackageName=checked("PackageName", name, shortest=2),
+                      License=checked("License", facts["MIREL_LICENSE"], shortest=3, longest=512),
+                      ShortDescription=checked("ShortDescription", description, shortest=3),
+                      ManifestType=kind, ManifestVersion=MANIFEST_VERSION)
+        return fields
+
+    # Every installer puts the files where the verb runs them from (the Windows directory): an
+    # install location is not theirs to take.
+    unsupported = {"UnsupportedArguments": ["location"]}
+    # The setup's own exit codes, each with what winget tells the user.
+    setup_codes = [{"InstallerReturnCode": code, "ReturnResponse": response}
+                   for code, response in sorted(product.SETUP_EXIT_CODES.values())]
     setup = {"InstallerType": "nullsoft", "Scope": "machine", "InstallerUrl": folder + "/" + SETUP,
-             "InstallerSha256": sha256(dist / SETUP), "InstallerSwitches": {"Silent": "/S", "SilentWithProgress": "/S"},
+             "InstallerSha256": sha256(dist / SETUP),
              # The name of the setup's key under Uninstall.
              "ProductCode": "Mirel", "UpgradeBehavior": "install", "ElevationRequirement": "elevatesSelf",
-             "MinimumOSVersion": "5.0.0.0"}
+             "MinimumOSVersion": "5.0.0.0", **unsupported, "ExpectedReturnCodes": setup_codes}
     installers = [dict({"Architecture": "x86"}, **setup), dict({"Architecture": "x64"}, **setup)]
     minimum = {"x86": "5.1.2600.0", "x64": "5.2.3790.0"}  # Windows Installer 3.1: XP SP2; x64: XP x64
     for platform in product.PLATFORMS:
         package = dist / product.PACKAGE_NAMES[platform]
         code = checked("ProductCode", package_property(package, "ProductCode"), GUID)
         upgrade = checked("UpgradeCode", package_property(package, "UpgradeCode"), GUID)
-        installers.append({
+        installer = {
             "Architecture": platform, "InstallerType": "msi", "Scope": "machine",
             "InstallerUrl": folder + "/" + package.name, "InstallerSha256": sha256(package),
             "ProductCode": code, "UpgradeBehavior": "install", "ElevationRequirement": "elevatesSelf",
-            "MinimumOSVersion": minimum[platform],
-            "AppsAndFeaturesEntries": [{"DisplayName": facts["MIREL_PRODUCT_NAME"], "Publisher": facts["MIREL_COMPANY_NAME"],
-                                        "ProductCode": code, "UpgradeCode": upgrade}],
-        })
+            "MinimumOSVersion": minimum[platform], **unsupported,
+            # The upgrade code, which ties every version's product code to the product.
+            "AppsAndFeaturesEntries": [{"UpgradeCode": upgrade}],
+        }
+        if platform == "x86":
+            # It refuses 64-bit Windows (mirel-x64.msi is for those), where winget would run x86.
+            installer["UnsupportedOSArchitectures"] = ["x64", "arm64"]
+        installers.append(installer)
     return {
         identifier + ".yaml": render("version", dict(common, DefaultLocale="ja-JP", ManifestType="version",
                                                        ManifestVersion=MANIFEST_VERSION)),
@@ -139,16 +167,18 @@ def manifests(url, dist, version=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--url", required=True, help="the folder the release is published in")
+    parser.add_argument("--homepage", help="the product's home page (PackageUrl, PublisherUrl)")
     parser.add_argument("--dist", default=str(ROOT / "dist"))
-    parser.add_argument("--output", help="default: <dist>/winget/<version>")
+    parser.add_argument("--output", help="default: <dist>/winget/manifests/<m>/<Publisher>/<Package>/<version>")
     parser.add_argument("--version", help="in place of res/version.h's (for tests)")
     options = parser.parse_args()
     try:
-        files = manifests(options.url, Path(options.dist), options.version)
+        files = manifests(options.url, Path(options.dist), options.version, options.homepage)
     except ValueError as error:
         sys.exit("winget: %s" % error)
     version = product.msi_version() if options.version is None else options.version
-    output = Path(options.output or Path(options.dist) / "winget" / version)
+    output = Path(options.output or Path(options.dist) / "winget" /
+                  community_folder(product.defines()["MIREL_PACKAGE_IDENTIFIER"], version))
     output.mkdir(parents=True, exist_ok=True)
     for name, text in files.items():
         (output / name).write_text(text, encoding="utf-8", newline="\n")

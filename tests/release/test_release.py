@@ -62,9 +62,9 @@ def test_a_tree_without_a_commit_to_date_it_is_refused_in_words(tmp_path):
 def test_the_package_managers_manifests_come_with_a_release_url_alone(builds):
     short, long, _ = builds
     assert not (short / "winget").exists()
-    written = sorted(path.name for path in (long / "winget").glob("*/*.yaml"))
+    written = sorted(path.name for path in (long / "winget").glob("manifests/m/*/*/*/*.yaml"))
     assert len(written) == 4 and all(RELEASE_URL + "/" in path.read_text(encoding="utf-8")
-                                     for path in (long / "winget").glob("*/*.installer.yaml")), written
+                                     for path in (long / "winget").glob("manifests/m/*/*/*/*.installer.yaml")), written
 
 
 def test_a_build_without_a_certificate_is_unsigned(builds, certificate):

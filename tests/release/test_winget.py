@@ -4,6 +4,7 @@ hashes and codes those of the files just built, no two installers alike, and the
 from two runs. A field the schema would refuse stops the build, named."""
 import hashlib
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -15,6 +16,9 @@ ROOT = Path(__file__).resolve().parents[2]
 DIST = ROOT / "dist"
 WRITER = ROOT / "tools" / "winget.py"
 URL = "https://example.org/mirel/releases/0.0.1"
+HOMEPAGE = "https://example.org/mirel"
+sys.path.insert(0, str(ROOT / "tools"))
+import product  # noqa: E402
 
 REQUIRED = {
     "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"],
@@ -38,7 +42,7 @@ def write(output, *arguments):
 @pytest.fixture(scope="module")
 def manifests(tmp_path_factory):
     output = tmp_path_factory.mktemp("winget")
-    assert write(output, "--url", URL).returncode == 0
+    assert write(output, "--url", URL, "--homepage", HOMEPAGE).returncode == 0
     return {path.name: path for path in output.iterdir()}
 
 
@@ -91,7 +95,6 @@ def test_the_installers_are_the_files_just_built(manifests):
         if entry["InstallerType"] == "msi":
             code = package_property(file, "ProductCode")
             assert GUID.match(entry["ProductCode"]) and entry["ProductCode"] == code
-            assert entry["AppsAndFeaturesEntries"][0]["ProductCode"] == code
             assert entry["AppsAndFeaturesEntries"][0]["UpgradeCode"] == package_property(file, "UpgradeCode")
             assert GUID.match(entry["AppsAndFeaturesEntries"][0]["UpgradeCode"])
     assert sorted((entry["InstallerType"], entry["Architecture"], entry["InstallerUrl"].rsplit("/", 1)[1])
@@ -101,8 +104,53 @@ def test_the_installers_are_the_files_just_built(manifests):
     assert len(alike) == len(set(alike))
 
 
+def test_what_winget_must_not_do_and_what_the_setups_exit_codes_mean_are_declared(manifests):
+    """winget passes an install location (/D=, TARGETDIR=) that no installer of ours may take; on
+    64-bit Windows it would run mirel.msi, which refuses them; and it tells a user what each of the
+    setup's own exit codes means only where they are declared, as integers."""
+    found = installers(manifests)
+    assert all(entry["UnsupportedArguments"] == ["location"] for entry in found)
+    by_file = {(entry["InstallerUrl"].rsplit("/", 1)[1], entry["Architecture"]): entry for entry in found}
+    assert by_file[("mirel.msi", "x86")]["UnsupportedOSArchitectures"] == ["x64", "arm64"]
+    assert "UnsupportedOSArchitectures" not in by_file[("mirel-x64.msi", "x64")]
+    installer_file = next(path for path in manifests.values() if loaded(path)["ManifestType"] == "installer")
+    typed = yaml.safe_load(installer_file.read_text(encoding="utf-8"))["Installers"]
+    expected = sorted((code, response) for code, response in product.SETUP_EXIT_CODES.values())
+    for entry in typed:
+        codes = [(item["InstallerReturnCode"], item["ReturnResponse"]) for item in entry.get("ExpectedReturnCodes", [])]
+        assert codes == (expected if entry["InstallerType"] == "nullsoft" else []), entry["InstallerUrl"]
+        assert all(type(code) is int for code, _ in codes)
+    assert len({code for code, _ in expected}) == len(expected)
+
+
+def test_fields_that_repeat_what_winget_derives_are_left_out_and_the_home_is_named(manifests):
+    for entry in installers(manifests):
+        assert "InstallerSwitches" not in entry  # nullsoft's own /S
+        for feature in entry.get("AppsAndFeaturesEntries", []):
+            assert "DisplayName" not in feature and "Publisher" not in feature
+    for path in manifests.values():
+        data = loaded(path)
+        if data["ManifestType"] in ("defaultLocale", "locale"):
+            assert (data["PackageUrl"], data["PublisherUrl"]) == (HOMEPAGE, HOMEPAGE)
+
+
+def test_the_manifests_land_in_the_community_repositorys_layout(tmp_path):
+    dist = tmp_path / "dist"
+    shutil.copytree(DIST, dist, ignore=shutil.ignore_patterns("winget"))
+    done = subprocess.run([sys.executable, str(WRITER), "--dist", str(dist), "--url", URL], capture_output=True, text=True)
+
+    assert done.returncode == 0, done.stderr
+    folder = dist / "winget" / "manifests" / "m" / "MirelTeam" / "MirelFavorites" / product.msi_version()
+    assert sorted(path.name for path in folder.iterdir()) == sorted(
+        "MirelTeam.MirelFavorites" + suffix for suffix in (".yaml", ".locale.ja-JP.yaml", ".locale.en-US.yaml",
+                                                           ".installer.yaml"))
+    # Without a home page, no field names one.
+    assert not any("PackageUrl" in path.read_text(encoding="utf-8") or "PublisherUrl" in path.read_text(encoding="utf-8")
+                   for path in folder.iterdir())
+
+
 def test_two_runs_write_the_same_manifests(manifests, tmp_path):
-    assert write(tmp_path, "--url", URL).returncode == 0
+    assert write(tmp_path, "--url", URL, "--homepage", HOMEPAGE).returncode == 0
     assert {path.name: path.read_bytes() for path in tmp_path.iterdir()} == \
         {name: path.read_bytes() for name, path in manifests.items()}
 
@@ -112,6 +160,8 @@ def test_two_runs_write_the_same_manifests(manifests, tmp_path):
     (("--url", "example.org/mirel"), "InstallerUrl"),
     (("--url", URL, "--version", "1/2"), "PackageVersion"),
     (("--url", URL, "--version", ""), "PackageVersion"),
+    (("--url", URL, "--homepage", "example.org/mirel"), "PublisherUrl"),
+    (("--url", URL, "--homepage", "ftp://example.org/mirel"), "PublisherUrl"),
 ])
 def test_a_field_the_schema_would_refuse_stops_the_build_with_its_name(tmp_path, arguments, field):
     done = write(tmp_path / "out", *arguments)
