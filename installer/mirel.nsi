@@ -401,10 +401,13 @@ Function SetupFailed
     !insertmacro TakeBackFile $FileDone0 "mirel.exe"
     !insertmacro TakeBackFile $FileDone1 "Vb5stkit.dll"
     !insertmacro TakeBackFile $FileDone2 "${UNINSTALLER}"
+    ; The verb as it was: a value it had written back, a key or value it did not have taken away
+    ; (the key's subkey by deleting the key, which takes its subkeys even where the key itself,
+    ; someone else's, may not be written).
     ${If} $VerbCommandFound == "yes"
         WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command" "" "$VerbCommandBefore"
     ${Else}
-        DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command"
+        DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     ${EndIf}
     ${If} $VerbCaptionFound == "yes"
         WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "" "$VerbCaptionBefore"

@@ -157,6 +157,9 @@ def test_a_silent_setup_whose_verb_is_refused_shows_no_box_and_leaves_nothing(to
     for name in ("mirel.exe", "Vb5stkit.dll"):
         (prefix.windows / name).unlink()
     prefix.run_wine(["reg", "add", "HKCR\\" + VERB_KEY, "/ve", "/d", "someone else's", "/f"], check=True)
+    prefix.run_wine(["reg", "delete", "HKCR\\" + COMMAND_KEY, "/f"])
+    before = (tool.query(VERB_KEY), tool.query(COMMAND_KEY))
+    assert before[1] is None
     with prefix.server_held(tool):
         tool.lock(MACHINE_VERB, "readonly")
         run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
@@ -165,5 +168,5 @@ def test_a_silent_setup_whose_verb_is_refused_shows_no_box_and_leaves_nothing(to
     assert run.exit_code == SETUP_FAILED
     for name in ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe"):
         assert not (prefix.windows / name).exists(), name
-    # What it had begun to write of the verb is taken back with it.
-    assert tool.query(COMMAND_KEY) is None
+    # The verb stays as the setup found it: the command it had begun to write is taken back.
+    assert (tool.query(VERB_KEY), tool.query(COMMAND_KEY)) == before
