@@ -27,6 +27,7 @@ LONG g_objects = 0;  // live objects and locks: the DLL may be unloaded when the
 const wchar_t kTitle[] = L"お気に入りに追加";
 const wchar_t kApplicationTitle[] = L"" MIREL_PRODUCT_NAME;
 const wchar_t kCannotStart[] = L"mirel.exe を起動できませんでした。";
+const wchar_t kReinstall[] = L"" MIREL_PRODUCT_NAME L" をインストールし直してください。";
 
 CLSID CommandClass() {
     CLSID clsid = {};
@@ -81,12 +82,20 @@ void TellCannotStart(DWORD error) {
     platform::win32::LocalMemory<wchar_t*> reason;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                      reinterpret_cast<wchar_t*>(reason.put()), 0, nullptr);
-    const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 1);
+    // The system's text ends in a line break, which would show as an empty line.
+    if (reason.valid()) {
+        for (int end = ::lstrlenW(reason.get()); end > 0 && (reason.get()[end - 1] == L'\r' || reason.get()[end - 1] == L'\n'); --end)
+            reason.get()[end - 1] = L'\0';
+    }
+    const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 4 +
+                                  ::lstrlenW(kReinstall) + 1);
     if (text.get()) {
         ::lstrcpyW(text.get(), kCannotStart);
         ::lstrcatW(text.get(), L"\r\n\r\n");
         if (reason.valid()) ::lstrcatW(text.get(), reason.get());
         else ::wsprintfW(text.get() + ::lstrlenW(text.get()), L"%lu", error);
+        ::lstrcatW(text.get(), L"\r\n\r\n");
+        ::lstrcatW(text.get(), kReinstall);
     }
     ::MessageBoxW(nullptr, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
 }

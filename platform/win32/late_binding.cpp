@@ -8,6 +8,7 @@
 #include "platform/system_error.h"
 #include "platform/text.h"
 #include "platform/wide_functions.h"
+#include "res/version.h"
 
 namespace platform::win32 {
 
@@ -100,6 +101,8 @@ HMODULE Library(const char* library, LibraryHome home) {
     return module;
 }
 
+constexpr char16_t kReinstall[] = u"" MIREL_PRODUCT_NAME " をインストールし直してください。";
+
 // Who could not be had, in words like the loader's own; the system's text for why follows.
 std::u16string Missing(const char* library, const char* function) {
     const std::u16string name = FromAnsi(library);
@@ -115,7 +118,9 @@ void EndRun(DWORD error, const std::u16string& what) {
     if (!ending) {
         ending = true;
         const std::u16string why = SystemErrorText(error);
-        ShowMessageBox(what.empty() ? why : what + u"\r\n\r\n" + why, kMbOk | kMbIconError, std::nullopt);
+        // A file of ours missing or not ours: putting it back is what helps.
+        ShowMessageBox(what.empty() ? why : what + u"\r\n\r\n" + why + u"\r\n\r\n" + kReinstall, kMbOk | kMbIconError,
+                       std::nullopt);
     }
     ::ExitProcess(kExitBindingFailed);
 }

@@ -99,6 +99,7 @@ char Letter(const fake::Call& call) {
     if (f == "RegQueryValueEx" + w) return 'V';
     if (f == "GetWindowsDirectory" + w) return 'W';
     if (f == "GetArgumentText") return 'A';
+    if (f == "FullPath") return 'U';
     if (f == "ProbePath") return 'P';
     if (f == "fCreateShellLink" || f == "fCreateShellLinkW") return 'L';
     if (f == "ShowMessageBox") {
@@ -113,7 +114,7 @@ char Letter(const fake::Call& call) {
 // The verb's caption first, the command after it, each key closed after its write. A refused
 // open or write is followed by a read of the value (R, then V and X when the key opened); a
 // value not in place then speaks (twice for a refused key) and ends the run, as does text that
-// does not convert. Then the argument, the probe, the question, the probe again, the link, and
+// does not convert. Then the argument, its full path, the probe, the question, the probe again, the link, and
 // a failure box when the link was not written or the entry changed, each only after the one
 // before it.
 const std::string kReadBack = "(?:R(?:VX)?)";
@@ -130,7 +131,7 @@ WriteOrders Write(const std::string& create, const std::string& set) {
 std::string AllowedOrders() {
     const WriteOrders caption = Write("C", "S"), command = Write("c", "s");
     return caption.failed + "|" + caption.written + "(?:F|W(?:F|" + command.failed + "|" + command.written +
-           "(?:A(?:P(?:Q(?:P(?:E|LE?)?)?)?)?)?))";
+           "(?:A(?:U(?:P(?:Q(?:P(?:E|LE?)?)?)?)?)?)?))";
 }
 const std::regex kAllowedOrders(AllowedOrders());
 

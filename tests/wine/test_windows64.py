@@ -311,6 +311,8 @@ def test_the_first_menus_command_says_why_when_the_program_is_gone(prefix64, men
     boxes = [line["own_box"] for line in lines if "own_box" in line]
     assert len(boxes) == 1  # once, not once for each folder
     assert boxes[0]["title"] == version_define("MIREL_PRODUCT_NAME") and boxes[0]["icon"] == "error"
-    assert boxes[0]["texts"][0].startswith("mirel.exe を起動できませんでした。\r\n\r\n")
-    assert len(boxes[0]["texts"][0]) > len("mirel.exe を起動できませんでした。\r\n\r\n")  # and the system's reason
+    lead, reason, advice = boxes[0]["texts"][0].split("\r\n\r\n")
+    assert lead == "mirel.exe を起動できませんでした。"
+    assert reason.strip() == reason != ""  # the system's reason, with no empty line after it
+    assert advice == "Mirel お気に入り登録 をインストールし直してください。"
     assert not prefix64.favorites.exists() or list(prefix64.favorites.iterdir()) == []
