@@ -29,11 +29,18 @@ ShowInstDetails show
 !insertmacro VersionInfo "${PRODUCT_NAME} セットアップ"
 
 !define MUI_ICON "..\res\mirel.ico"
-!define MUI_WELCOMEPAGE_TEXT "フォルダーの右クリックメニューに「お気に入りに追加」を加えます。$\r$\n$\r$\nmirel.exe と Vb5stkit.dll を Windows ディレクトリにコピーします。"
-!define MUI_COMPONENTSPAGE_NODESC
+; Cancelling asks first.
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「お気に入りに追加」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
+; The description under a list as wide as the page, where the components' names fit whole.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
+; The details stay for the user to read (a first menu that could not be registered says so there).
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TITLE "インストールが完了しました"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「お気に入りに追加」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\nお気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます (Windows XP 以前では「お気に入り」メニュー)。"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -156,7 +163,7 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-Section "!お気に入りに追加 (右クリックメニュー)" SectionProgram
+Section "!本体と右クリック メニュー（必須）" SectionProgram
     SectionIn RO
     SetOutPath "$INSTDIR"
     InitPluginsDir
@@ -202,7 +209,7 @@ SectionEnd
 
 ; Windows 95 to XP have no delegate folder (the entry would be a broken icon), and their
 ; Favorites menu lists the links already: there the section writes nothing.
-Section "ナビゲーション ウィンドウの「${FOLDER_NAME}」" SectionFolder
+Section "ナビゲーション ウィンドウに表示" SectionFolder
     ${IfNot} ${AtLeastWinVista}
         DetailPrint "このバージョンの Windows ではお気に入りメニューに表示されます。"
         Return
@@ -251,7 +258,7 @@ SectionEnd
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
 ; no unsigned package). Where registration fails, the setup goes on with the classic verb alone
 ; and says why in its details.
-Section "Windows 11 の最初のメニューの「お気に入りに追加」" SectionMenu
+Section "Windows 11 の新しい右クリック メニューに表示" SectionMenu
     Call FirstMenuApplies
     ${If} $0 != "yes"
         Return
@@ -423,3 +430,12 @@ Function SetupFailed
     SetErrorLevel ${EXIT_FAILED}
     Abort "$2"
 FunctionEnd
+
+; What each component is, in the words a user knows, shown beside the list.
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「お気に入りに追加」を加えます。選ぶと、そのフォルダーがお気に入りに加わります。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "エクスプローラーの左側 (ナビゲーション ウィンドウ) に「${FOLDER_NAME}」を表示し、お気に入りのフォルダーをすぐに開けるようにします。Windows Vista 以降。"
+!ifdef MENU_PACKAGE
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 で右クリックしたときに最初に出るメニューに「お気に入りに追加」を表示します。外すと「その他のオプションを確認」の中に表示されます。"
+!endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_END

@@ -35,6 +35,13 @@ ShowInstDetails show
 !insertmacro VersionInfo "${PRODUCT_NAME} アンインストーラー"
 
 !define MUI_ICON "..\res\mirel.ico"
+; An ordinary program's progress page speaks of installing: this one removes.
+!define MUI_PAGE_HEADER_TEXT "アンインストールしています"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} を削除しています。しばらくお待ちください。"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "アンインストールが完了しました"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME} を削除しました。お気に入りのショートカットは残っています。"
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "アンインストールを中止しました"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "何も削除していません。"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -77,11 +84,15 @@ Section "-Remove"
     ; A file that a program holds goes at the next restart, and the exit code says a restart is due.
     Delete /REBOOTOK "$INSTDIR\mirel.exe"
     Delete /REBOOTOK "$INSTDIR\Vb5stkit.dll"
+    DetailPrint "削除: 右クリック メニューの「お気に入りに追加」"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKCR "${VERB_KEY}"
+    DetailPrint "削除: ナビゲーション ウィンドウの「${FOLDER_NAME}」"
     !insertmacro RemoveTheFolder
+    DetailPrint "削除: 「アプリ」の一覧の「${PRODUCT_NAME}」"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DetailPrint "削除: $INSTDIR\${UNINSTALLER} (このプログラムの終了後)"
     ${If} ${RebootFlag}
         DetailPrint "使用中のファイルは、次に Windows を再起動したときに削除されます。"
         SetErrorLevel ${EXIT_RESTART_NEEDED}
@@ -89,11 +100,12 @@ Section "-Remove"
 
     ; The clean-up copy learns this process by its id and its start time, so that a process that
     ; later gets the same id is not taken for it.
+    ; Its own copy and its start are the uninstaller's business, not a user's.
+    SetDetailsPrint none
     Delete "$INSTDIR\${CLEANUP_COPY}"
     CopyFiles /SILENT "$EXEPATH" "$INSTDIR\${CLEANUP_COPY}"
     System::Call 'kernel32::GetCurrentProcessId() i .r0'
     System::Call 'kernel32::GetProcessTimes(p -1, *l .r1, *l .r2, *l .r3, *l .r4) i'
-    SetDetailsPrint none
     Exec '"$INSTDIR\${CLEANUP_COPY}" /S /CLEANUP=$0:$1'
     SetDetailsPrint lastused
 SectionEnd

@@ -1,7 +1,5 @@
 #include "linklib/file_system.h"
 
-#include <string>
-
 #include "common/slice.h"
 #include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
@@ -174,19 +172,22 @@ bool RenameToFreeName(const Path& from, const Path& to) {
 // (the name still taken by a file deleted while another program holds it) puts the old one back.
 namespace {
 bool RenameOverNarrow(const char* from, const char* to) {
-    std::string aside(from);
-    aside.replace(aside.size() - 3, 3, "old");
-    if (!::MoveFileA(to, aside.c_str())) {
+    char aside[MAX_PATH];
+    const int length = ::lstrlenA(from);
+    if (length < 3 || length >= MAX_PATH) return ::MoveFileA(from, to) != FALSE;
+    ::lstrcpyA(aside, from);
+    ::lstrcpyA(aside + length - 3, "old");
+    if (!::MoveFileA(to, aside)) {
         if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
         return ::MoveFileA(from, to) != FALSE;
     }
     if (!::MoveFileA(from, to)) {
         const DWORD error = ::GetLastError();
-        ::MoveFileA(aside.c_str(), to);
+        ::MoveFileA(aside, to);
         ::SetLastError(error);
         return false;
     }
-    ::DeleteFileA(aside.c_str());
+    ::DeleteFileA(aside);
     return true;
 }
 }  // namespace

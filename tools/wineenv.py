@@ -215,6 +215,29 @@ class Tool:
     def verb(self, folder, *answers):
         return Run(self.call("verb", folder, *answers))
 
+    def walk(self, command_line, directory, choose):
+        """Runs a program with pages (a setup, an uninstaller, a package's dialogs) and walks them:
+        once each window has settled, choose(page, pages_so_far) says what to press on it (a
+        control id, "close", or None to leave it). Gives back (pages, exit code); a page is
+        {"title", "rect" (on the screen), "controls": [{"class", "id", "text", "rect" (in the
+        window), "enabled", "ideal_width" for a button, "items" for a tree, "lines" for a list}]}."""
+        command = ["wine", self.prefix.windows_path(self.path), "wizard", command_line, directory]
+        pages, exit_code = [], None
+        with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+            for raw in process.stdout:
+                if not raw.startswith(b"{"):
+                    continue
+                line = json.loads(raw.decode("utf-8"))
+                if "page" in line:
+                    pages.append(line["page"])
+                    action = choose(line["page"], pages)
+                    process.stdin.write(b"end\n" if action is None else str(action).encode() + b"\n")
+                    process.stdin.flush()
+                elif "exit" in line:
+                    exit_code = line["exit"]
+        return pages, exit_code
+
     def verb_asking(self, folder, answer_for):
         """Runs the verb and answers its first box with answer_for(box, process_id), called once it
         is shown, with the Windows process id of the program."""

@@ -7,6 +7,12 @@
 //                                       the answer for it from standard input, once it is shown
 //   mireltest run COMMAND_LINE DIR [ANSWER...]  the same for a command line given whole, started
 //                                       in DIR
+//   mireltest wizard COMMAND_LINE DIR   start a program with pages (a setup, an uninstaller, a
+//                                       package's dialogs) and walk them: each time its window
+//                                       has settled (an enabled button to press, its texts
+//                                       still), describe it (every control, its text and place,
+//                                       a button's text width, a tree's items), then read from
+//                                       standard input what to press: a control id, or close
 //   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, its bytes
 //                                       as stored (UTF-16 for a string); KEY starts with HKCU\ or
 //                                       HKLM\, else it is under HKEY_CLASSES_ROOT
@@ -54,12 +60,14 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -304,6 +312,188 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
             ::TerminateProcess(process.hProcess, 99);
         }
     }
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
+// The rectangle of a window, relative to the top window's client area when top is given.
+std::string RectJson(HWND window, HWND top) {
+    RECT rect;
+    ::GetWindowRect(window, &rect);
+    if (top) ::MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&rect), 2);
+    return "[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right - rect.left) + "," +
+           std::to_string(rect.bottom - rect.top) + "]";
+}
+
+// Memory in another process, for the messages of common controls that take pointers.
+class RemoteMemory {
+public:
+    explicit RemoteMemory(HWND window) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
+        if (process_) base_ = static_cast<char*>(::VirtualAllocEx(process_, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~RemoteMemory() {
+        if (base_) ::VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+        if (process_) ::CloseHandle(process_);
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+
+    bool ok() const { return base_ != nullptr; }
+    char* at(SIZE_T offset) const { return base_ + offset; }
+    void Put(SIZE_T offset, const void* data, SIZE_T size) const { ::WriteProcessMemory(process_, base_ + offset, data, size, nullptr); }
+    void Get(SIZE_T offset, void* data, SIZE_T size) const { ::ReadProcessMemory(process_, base_ + offset, data, size, nullptr); }
+
+    static constexpr SIZE_T kSize = 8192;
+
+private:
+    HANDLE process_ = nullptr;
+    char* base_ = nullptr;
+};
+
+// How wide a button would be to show its whole text, as the button itself works it out
+// (-1 where it cannot say).
+int IdealWidth(HWND button) {
+    const RemoteMemory memory(button);
+    if (!memory.ok()) return -1;
+    SIZE size = {};
+    memory.Put(0, &size, sizeof size);
+    if (!::SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(memory.at(0)))) return -1;
+    memory.Get(0, &size, sizeof size);
+    return size.cx;
+}
+
+// A list view's lines (the details of a setup's progress page).
+std::string ListItems(HWND list) {
+    const RemoteMemory memory(list);
+    std::string items;
+    const int count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count && memory.ok(); ++i) {
+        LVITEMW asked = {};
+        asked.iSubItem = 0;
+        asked.pszText = reinterpret_cast<wchar_t*>(memory.at(512));
+        asked.cchTextMax = 2048;
+        memory.Put(0, &asked, sizeof asked);
+        ::SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(memory.at(0)));
+        wchar_t text[2048] = {};
+        memory.Get(512, text, sizeof text - sizeof(wchar_t));
+        items += std::string(items.empty() ? "" : ",") + Json(text);
+    }
+    return "[" + items + "]";
+}
+
+// A tree view's items in another process: each item's text and where its text ends, read through
+// memory of that process (the tree's messages take pointers).
+std::string TreeItems(HWND tree) {
+    const RemoteMemory memory(tree);
+    std::string items;
+    RECT client;
+    ::GetClientRect(tree, &client);
+    for (HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item && memory.ok();
+         item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)))) {
+        TVITEMW asked = {};
+        asked.mask = TVIF_TEXT | TVIF_HANDLE;
+        asked.hItem = item;
+        asked.pszText = reinterpret_cast<wchar_t*>(memory.at(512));
+        asked.cchTextMax = 1024;
+        memory.Put(0, &asked, sizeof asked);
+        ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.at(0)));
+        wchar_t text[1024] = {};
+        memory.Get(512, text, sizeof text - sizeof(wchar_t));
+        RECT rect = {};
+        std::memcpy(&rect, &item, sizeof item);  // the message takes the item where its answer goes
+        memory.Put(256, &rect, sizeof rect);
+        ::SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(memory.at(256)));
+        memory.Get(256, &rect, sizeof rect);
+        items += std::string(items.empty() ? "" : ",") + "{\"text\": " + Json(text) + ", \"right\": " + std::to_string(rect.right) +
+                 ", \"width\": " + std::to_string(client.right) + "}";
+    }
+    return "[" + items + "]";
+}
+
+BOOL CALLBACK CollectVisibleChild(HWND window, LPARAM parameter) {
+    if (::IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+    return TRUE;
+}
+
+// Every visible control of a window with pages, as JSON; ready when a button may be pressed.
+std::string DescribePage(HWND top, bool* ready) {
+    std::vector<HWND> children;
+    ::EnumChildWindows(top, CollectVisibleChild, reinterpret_cast<LPARAM>(&children));
+    std::string controls;
+    *ready = false;
+    for (HWND child : children) {
+        const std::wstring className = ClassName(child);
+        const std::wstring text = WindowText(child);
+        const bool enabled = ::IsWindowEnabled(child) != FALSE;
+        std::string extra;
+        if (className == L"Button") {
+            extra = ", \"ideal_width\": " + std::to_string(IdealWidth(child));
+            const LONG style = ::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+            if (enabled && (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)) *ready = true;
+        }
+        if (className == L"SysTreeView32") extra = ", \"items\": " + TreeItems(child);
+        if (className == L"SysListView32") extra = ", \"lines\": " + ListItems(child);
+        controls += std::string(controls.empty() ? "" : ",") + "{\"class\": " + Json(className) + ", \"id\": " +
+                    std::to_string(::GetDlgCtrlID(child)) + ", \"text\": " + Json(text) + ", \"rect\": " + RectJson(child, top) +
+                    ", \"enabled\": " + (enabled ? "true" : "false") + extra + "}";
+    }
+    return "{\"title\": " + Json(WindowText(top)) + ", \"rect\": " + RectJson(top, nullptr) + ", \"controls\": [" + controls + "]}";
+}
+
+// Waits until the process's topmost window has settled (a button it may press, the same texts for
+// a while) and differs from before; empty when the process has ended.
+std::string SettledPage(HANDLE process, DWORD processId, const std::string& before, HWND* top) {
+    std::string last;
+    DWORD since = ::GetTickCount();
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < 120000) {
+        *top = VisibleBox(processId);
+        if (!*top) {
+            if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return std::string();
+            continue;
+        }
+        bool ready = false;
+        const std::string now = DescribePage(*top, &ready);
+        if (now != last) {
+            last = now;
+            since = ::GetTickCount();
+        } else if (ready && now != before && ::GetTickCount() - since >= 700) {
+            return now;
+        }
+        ::Sleep(50);
+    }
+    return last;
+}
+
+int Wizard(std::wstring commandLine, const std::wstring& directory) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
+        return 1;
+    }
+    Write("{\"pid\": " + std::to_string(process.dwProcessId) + "}\n");
+    std::string page;
+    for (;;) {
+        HWND top = nullptr;
+        page = SettledPage(process.hProcess, process.dwProcessId, page, &top);
+        if (page.empty()) break;
+        Write("{\"page\": " + page + "}\n");
+        const std::wstring action = ReadAnswer();
+        if (action.empty() || action == L"end") break;
+        if (action == L"close") ::PostMessageW(top, WM_CLOSE, 0, 0);
+        else Press(top, _wtoi(action.c_str()));
+    }
+    ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
@@ -764,6 +954,7 @@ int wmain() {
     const std::wstring command = argv[1];
     std::vector<std::wstring> rest(argv + 3, argv + count);
     if (command == L"verb") return RunVerb(argv[2], rest);
+    if (command == L"wizard" && count >= 4) return Wizard(argv[2], argv[3]);
     if (command == L"run" && count >= 4) return RunAndAnswer(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"time" && count >= 4) return Time(argv[2], argv[3], count >= 5 ? argv[4] : L"");
     if (command == L"query") return Query(argv[2], count >= 4 ? argv[3] : nullptr);
