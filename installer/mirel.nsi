@@ -31,6 +31,8 @@ ShowInstDetails show
 !define MUI_ICON "..\res\mirel.ico"
 ; Cancelling asks first.
 !define MUI_ABORTWARNING
+; The toolkit's "インストール(&I)" is wider than its button in a Japanese font.
+InstallButtonText "インストール"
 !define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「お気に入りに追加」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.

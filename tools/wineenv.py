@@ -236,6 +236,8 @@ class Tool:
                     process.stdin.flush()
                 elif "exit" in line:
                     exit_code = line["exit"]
+                    break  # what the program started may keep the pipe open
+            process.kill()
         return pages, exit_code
 
     def verb_asking(self, folder, answer_for):

@@ -493,7 +493,12 @@ int Wizard(std::wstring commandLine, const std::wstring& directory) {
         if (action == L"close") ::PostMessageW(top, WM_CLOSE, 0, 0);
         else Press(top, _wtoi(action.c_str()));
     }
-    ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+    // A program left on a page is ended, so that nothing waits for it.
+    if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT) {
+        Write("{\"left_on_a_page\": true}\n");
+        ::TerminateProcess(process.hProcess, 99);
+        ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+    }
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
