@@ -26,6 +26,9 @@ scripts/check-binaries.sh
 echo "== A release: the same bytes from any folder, and signed when a certificate is given"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
 
+echo "== The benchmark, briefly (its figures are printed, not judged; a run that hangs fails here)"
+timeout 600 /usr/bin/python3 tools/bench.py --pairs 3
+
 echo "== Under Wine"
 # Each module (and each locale) in a worker of its own, with its own prefix and display.
 /usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 12 ? $(nproc) : 12 ))" --dist loadgroup \

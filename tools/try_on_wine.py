@@ -82,11 +82,6 @@ def main():
         print("Creating a Wine prefix with a Japanese locale in %s ..." % prefix.root)
         prefix.create()
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
-        if options.screenshot:
-            # In a desktop of its own, Wine draws the title bars itself, with no window manager.
-            prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default", "/f"])
-            prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default",
-                             "/d", "800x600", "/f"])
         tool = wineenv.Tool(prefix, WINDOWS_BUILD / "mireltest.exe")
 
         print("Running C:\\windows\\mirel.exe once, as after installing it ...")
