@@ -185,6 +185,105 @@ def package_code_for(version, platform, first_menu=None):
     return "{%s}" % str(uuid.uuid5(uuid.UUID(product.UPGRADE_CODE), digest.hexdigest())).upper()
 
 
+# A small user interface for a package opened by double-click: a welcome, the progress and the
+# end, in Japanese. wixl writes no dialogs, so the tables are imported whole; /qn and /qb show
+# none of it. Sizes are in dialog units.
+# Japanese Windows' own user-interface font (Wine has it where a font is substituted for it).
+UI_FONT = "MS UI Gothic"
+TEXT_STYLES = [("MirelText", UI_FONT, 9, 0), ("MirelTitle", UI_FONT, 12, 1)]  # name, face, size, bold
+VISIBLE_ENABLED = 3
+MODAL = 3        # visible, modal
+MODELESS = 1     # visible, modeless
+PROGRESS_BAR = 65537  # visible, the progress bar of Windows 95 and later
+
+
+def ui_dialogs(facts):
+    """Each dialog: its name, attributes, title, controls (name, type, x, y, width, height,
+    attributes, text), its first, default and cancel controls, and each button's events."""
+    title = "[ProductName] [ProductVersion]"
+    usage = ("エクスプローラーでフォルダーを右クリックし、「お気に入りに追加」を選ぶと、"
+             "そのフォルダーがお気に入りに加わります。お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。"
+             % facts["folder_name"])
+
+    def page(name, attributes, heading, lines, buttons):
+        controls = [("Heading", "Text", 20, 16, 330, 30, VISIBLE_ENABLED, "{\\MirelTitle}" + heading)]
+        y = 56
+        for number, line in enumerate(lines):
+            controls.append(("Line%d" % number, "Text", 20, y, 330, 44, VISIBLE_ENABLED, "{\\MirelText}" + line))
+            y += 48
+        events = []
+        x = 370 - 16 - 66 * len(buttons) - 8 * (len(buttons) - 1)
+        for control, text, argument in buttons:
+            controls.append((control, "PushButton", x, 236, 66, 18, VISIBLE_ENABLED, text))
+            events.append((control, "EndDialog", argument))
+            x += 74
+        return {"name": name, "attributes": attributes, "title": title, "controls": controls,
+                "first": buttons[0][0] if buttons else "Heading", "default": buttons[0][0] if buttons else None,
+                "cancel": buttons[-1][0] if buttons else None, "events": events}
+
+    welcome = page("MirelWelcome", MODAL, "[ProductName] をインストールします",
+                   ["[ProductName] は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。",
+                    usage, "「インストール」をクリックすると始めます。"],
+                   [("Install", "インストール", "Return"), ("Cancel", "キャンセル", "Exit")])
+    progress = page("MirelProgress", MODELESS, "インストールしています", [], [])
+    progress["controls"] += [("Action", "Text", 20, 64, 330, 16, VISIBLE_ENABLED, ""),
+                             ("Bar", "ProgressBar", 20, 88, 330, 14, PROGRESS_BAR, "")]
+    progress["mappings"] = [("Action", "ActionText", "Text"), ("Bar", "SetProgress", "Progress")]
+    done = page("MirelDone", MODAL, "インストールが完了しました", [usage], [("Finish", "完了", "Return")])
+    failed = page("MirelFailed", MODAL, "インストールできませんでした",
+                  ["何も変更していません。理由は msiexec の /l*v で取ったログに残ります。"], [("Finish", "閉じる", "Exit")])
+    cancelled = page("MirelCancelled", MODAL, "インストールを中止しました", ["何も変更していません。"],
+                     [("Finish", "閉じる", "Exit")])
+    return [welcome, progress, done, failed, cancelled]
+
+
+# Where each dialog comes in the user interface's sequence: the welcome before the work (only
+# for a first install), the progress during it, and one of the three ends.
+UI_SEQUENCE = [("MirelWelcome", "NOT Installed", 1230), ("MirelProgress", "", 1280), ("MirelDone", "", -1),
+               ("MirelCancelled", "", -2), ("MirelFailed", "", -3)]
+
+
+def ui_tables(facts):
+    """The user interface's tables as .idt files: {file name: bytes}."""
+    def table(header, types, key, rows):
+        lines = ["\t".join(header), "\t".join(types), key] + ["\t".join(str(cell) for cell in row) for row in rows]
+        # msibuild reads UTF-8 and stores the package's code page.
+        return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+    dialogs = ui_dialogs(facts)
+    dialog_rows, control_rows, event_rows, mapping_rows = [], [], [], []
+    for dialog in dialogs:
+        dialog_rows.append((dialog["name"], 50, 50, 370, 270, dialog["attributes"], dialog["title"], dialog["first"],
+                            dialog["default"] or "", dialog["cancel"] or ""))
+        names = [control[0] for control in dialog["controls"]]
+        for index, (name, kind, x, y, width, height, attributes, text) in enumerate(dialog["controls"]):
+            following = names[index + 1] if kind == "PushButton" and index + 1 < len(names) else ""
+            if kind == "PushButton" and not following:
+                following = next((other for other in names if other != name and other in
+                                  [c[0] for c in dialog["controls"] if c[1] == "PushButton"]), "")
+            control_rows.append((dialog["name"], name, kind, x, y, width, height, attributes, "", text, following, ""))
+        for order, (control, event, argument) in enumerate(dialog["events"], start=1):
+            event_rows.append((dialog["name"], control, event, argument, "1", order))
+        for control, event, attribute in dialog.get("mappings", []):
+            mapping_rows.append((dialog["name"], control, event, attribute))
+    return {
+        "TextStyle.idt": table(("TextStyle", "FaceName", "Size", "Color", "StyleBits"), ("s72", "s32", "i2", "I4", "I2"),
+                               "TextStyle\tTextStyle", [(name, face, size, "", bits) for name, face, size, bits in TEXT_STYLES]),
+        "Dialog.idt": table(("Dialog", "HCentering", "VCentering", "Width", "Height", "Attributes", "Title", "Control_First",
+                             "Control_Default", "Control_Cancel"),
+                            ("s72", "i2", "i2", "i2", "i2", "I4", "L128", "s50", "S50", "S50"), "Dialog\tDialog", dialog_rows),
+        "Control.idt": table(("Dialog_", "Control", "Type", "X", "Y", "Width", "Height", "Attributes", "Property", "Text",
+                              "Control_Next", "Help"),
+                             ("s72", "s50", "s20", "i2", "i2", "i2", "i2", "I4", "S72", "L0", "S50", "L50"),
+                             "Control\tDialog_\tControl", control_rows),
+        "ControlEvent.idt": table(("Dialog_", "Control_", "Event", "Argument", "Condition", "Ordering"),
+                                  ("s72", "s50", "s50", "s255", "S255", "I2"),
+                                  "ControlEvent\tDialog_\tControl_\tEvent\tArgument\tCondition", event_rows),
+        "EventMapping.idt": table(("Dialog_", "Control_", "Event", "Attribute"), ("s72", "s50", "s50", "s50"),
+                                  "EventMapping\tDialog_\tControl_\tEvent", mapping_rows),
+    }
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", help="the package's version, in place of the one in res/version.h")
@@ -272,6 +371,17 @@ def main():
         for action, _, _, _, condition, sequence in actions:
             queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
                            % (sql_text(action), sql_text(condition), sequence))
+    # The dialogs of a double-click, in the user interface's sequence, in the product's font.
+    with tempfile.TemporaryDirectory() as scratch:
+        tables = []
+        for name, content in ui_tables(facts).items():
+            (Path(scratch) / name).write_bytes(content)
+            tables.append(str(Path(scratch) / name))
+        msibuild(output, "-i", *tables)
+    for dialog, condition, sequence in UI_SEQUENCE:
+        queries.append("INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
+                       % (sql_text(dialog), sql_text(condition), sequence))
+    queries.append("INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'MirelText')")
     # Versioned files, as their version records say, so that Windows Installer compares versions.
     for name in FILES:
         queries.append("UPDATE `File` SET `Version` = '%s', `Language` = '%d' WHERE `File` = '%s'"

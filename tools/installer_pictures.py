@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Pictures of every page of the setup program and of its uninstaller, as a Japanese user meets
-them under Wine, into docs/: each page walked and photographed once it has settled. Wine draws no
+"""Pictures of every page of the setup program, of its uninstaller and of the Windows Installer
+package's dialogs, as a Japanese user meets them under Wine, into docs/: each page walked and photographed once it has settled. Wine draws no
 title bars without a window manager, so each picture is the window's inside.
 
 Usage: installer_pictures.py [--output DIR]   (needs ImageMagick's import)
@@ -18,6 +18,9 @@ from wineenv import DIST, ROOT, WINDOWS_BUILD  # noqa: E402
 NEXT, YES = 1, 6
 SETUP_PAGES = ["setup-1-welcome", "setup-2-components", "setup-3-progress", "setup-4-finish"]
 UNINSTALL_PAGES = ["uninstall-1-question", "uninstall-2-done"]
+PACKAGE_PAGES = ["package-1-welcome", "package-2-done"]
+# Japanese Windows' user-interface font, which the package's dialogs name, as Wine has it here.
+FONT_SUBSTITUTES = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"
 
 
 def photograph(screen, page, path):
@@ -57,6 +60,10 @@ def main():
         assert walk(tool, screen, "C:\\mirel-setup.exe", SETUP_PAGES, [NEXT] * 4, output) == 0
         print("Its uninstaller:")
         assert walk(tool, screen, "C:\\windows\\mirel-uninstall.exe", UNINSTALL_PAGES, [YES, NEXT], output) == 0
+        print("The Windows Installer package, opened by double-click:")
+        prefix.run_wine(["reg", "add", FONT_SUBSTITUTES, "/v", "MS UI Gothic", "/d", "IPAGothic", "/f"], check=True)
+        shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
+        assert walk(tool, screen, "msiexec /i C:\\mirel.msi", PACKAGE_PAGES, ["click:インストール", "click:完了"], output) == 0
     finally:
         prefix.destroy()
         display.stop()

@@ -218,7 +218,7 @@ class Tool:
     def walk(self, command_line, directory, choose):
         """Runs a program with pages (a setup, an uninstaller, a package's dialogs) and walks them:
         once each window has settled, choose(page, pages_so_far) says what to press on it (a
-        control id, "close", or None to leave it). Gives back (pages, exit code); a page is
+        control id, "click:TEXT" for a button by its text, "close", or None to leave it). Gives back (pages, exit code); a page is
         {"title", "rect" (on the screen), "controls": [{"class", "id", "text", "rect" (in the
         window), "enabled", "ideal_width" for a button, "items" for a tree, "lines" for a list}]}."""
         command = ["wine", self.prefix.windows_path(self.path), "wizard", command_line, directory]

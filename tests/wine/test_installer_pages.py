@@ -46,6 +46,11 @@ def push_buttons(page):
     return [control for control in page["controls"] if control["class"] == "Button" and control["id"] in (1, 2, 3, 6, 7)]
 
 
+def push_buttons_by_text(page):
+    """A package's buttons, which carry no ids."""
+    return [control for control in page["controls"] if control["class"] == "Button"]
+
+
 def pressing(*actions):
     """A walk that presses each of actions on the pages in turn, then leaves."""
     def choose(page, pages):
@@ -136,3 +141,42 @@ def test_the_uninstaller_speaks_of_removing_and_lists_what_it_removed(tool, pref
         assert any(removed in line for line in details), removed
     # Its own copy and the start of that copy are not the user's business.
     assert not any("cleanup" in line or "CLEANUP" in line or line.startswith(("コピー", "実行")) for line in details)
+
+
+@pytest.fixture
+def package(prefix, tool):
+    """mirel.msi on C:\\ and nothing of ours installed; afterwards, the prefix as the others expect it."""
+    remove_ours(prefix)
+    shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
+    yield "C:\\mirel.msi"
+    prefix.run_wine(["msiexec", "/x", "C:\\mirel.msi", "/qn"])
+    prefix.wait()
+    put_back_ours(prefix, tool)
+
+
+def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(tool, prefix, package):
+    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:インストール", "click:完了"))
+
+    assert exit_code == 0
+    welcome, done = pages
+    title = "%s %s" % (PRODUCT, product.msi_version())
+    assert welcome["title"] == done["title"] == title
+    assert texts(welcome)[0] == PRODUCT + " をインストールします"
+    assert any("右クリック" in text and FOLDER_NAME in text for text in texts(welcome))
+    assert [button["text"] for button in push_buttons_by_text(welcome)] == ["インストール", "キャンセル"]
+    assert texts(done)[0] == "インストールが完了しました"
+    assert (prefix.windows / "mirel.exe").exists()
+
+
+def test_a_package_cancelled_on_its_welcome_changes_nothing_and_says_so(tool, prefix, package):
+    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:キャンセル", "click:閉じる"))
+
+    assert exit_code == 1602  # ERROR_INSTALL_USEREXIT
+    assert texts(pages[1]) == ["インストールを中止しました", "何も変更していません。"]
+    assert not (prefix.windows / "mirel.exe").exists()
+
+
+def test_a_silent_install_shows_none_of_the_packages_dialogs(tool, prefix, package):
+    run = tool.run("msiexec /i %s /qn" % package, "C:\\")
+
+    assert run.exit_code == 0 and run.boxes == [] and run.unexpected == [], run

@@ -12,7 +12,8 @@
 //                                       has settled (an enabled button to press, its texts
 //                                       still), describe it (every control, its text and place,
 //                                       a button's text width, a tree's items), then read from
-//                                       standard input what to press: a control id, or close
+//                                       standard input what to press: a control id, click:TEXT
+//                                       for a button by its text, or close
 //   mireltest query KEY [VALUE]         a value (the default one without VALUE) of KEY, its bytes
 //                                       as stored (UTF-16 for a string); KEY starts with HKCU\ or
 //                                       HKLM\, else it is under HKEY_CLASSES_ROOT
@@ -143,7 +144,9 @@ BOOL CALLBACK FindBoxOf(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<BoxSearch*>(parameter);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (IsSought(*search, owner) && ::IsWindowVisible(window) && ClassName(window) == L"#32770") {
+    // A dialog box, or a dialog of a Windows Installer package as Wine's msiexec draws it.
+    const std::wstring className = ClassName(window);
+    if (IsSought(*search, owner) && ::IsWindowVisible(window) && (className == L"#32770" || className == L"MsiDialogCloseClass")) {
         search->found = window;
         search->owner = owner;
         return FALSE;
@@ -264,7 +267,11 @@ std::wstring ReadAnswer() {
     DWORD read = 0;
     while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &read, nullptr) && read == 1 && c != '\n') line += c;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return std::wstring(line.begin(), line.end());
+    // In UTF-8, as every line this tool writes.
+    std::wstring text(line.size(), L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 int AnswerId(const std::wstring& answer) {
@@ -472,6 +479,14 @@ std::string SettledPage(HANDLE process, DWORD processId, const std::string& befo
     return last;
 }
 
+// Presses the button that shows text (the dialogs of a package give their buttons no ids).
+void PressByText(HWND top, const std::wstring& text) {
+    for (const Control& control : Controls(top))
+        if (control.className == L"Button" && control.text == text)
+            ::PostMessageW(::GetParent(control.window), WM_COMMAND, MAKEWPARAM(control.id, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(control.window));
+}
+
 int Wizard(std::wstring commandLine, const std::wstring& directory) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -491,6 +506,7 @@ int Wizard(std::wstring commandLine, const std::wstring& directory) {
         const std::wstring action = ReadAnswer();
         if (action.empty() || action == L"end") break;
         if (action == L"close") ::PostMessageW(top, WM_CLOSE, 0, 0);
+        else if (action.rfind(L"click:", 0) == 0) PressByText(top, action.substr(6));
         else Press(top, _wtoi(action.c_str()));
     }
     // A program left on a page is ended, so that nothing waits for it.
