@@ -25,8 +25,7 @@ constexpr char16_t kLinkFolder[] = u"../../Favorites";
 constexpr char16_t kLinkArguments[] = u"";
 
 // Directories match as well as ordinary files; hidden and system entries do not.
-constexpr std::uint32_t kDirectory = platform::kAttributeDirectory;
-constexpr std::uint32_t kProbeAttributes = kDirectory;
+constexpr std::uint32_t kProbeAttributes = platform::kAttributeDirectory;
 
 // The user answered Yes and nothing was written: say so, and why, in the system's own words.
 void ShowLinkFailure(std::uint32_t error) {
@@ -65,7 +64,7 @@ ExitCode Main() {
     // The question may have stood for a while: the link is for the entry it was about, so an
     // entry that has gone, or become a file where a folder was, gets no link.
     const platform::ProbedEntry now = platform::ProbePath(argumentText, kProbeAttributes);
-    if (now.name != entry.name || (now.attributes & kDirectory) != (entry.attributes & kDirectory)) {
+    if (now.name != entry.name || (now.attributes & platform::kAttributeDirectory) != (entry.attributes & platform::kAttributeDirectory)) {
         ShowLinkFailure(platform::kErrorFileNotFound);
         return kExitLinkFailed;
     }

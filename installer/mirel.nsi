@@ -265,7 +265,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     ${If} $0 != "yes"
         Return
     ${EndIf}
-    DetailPrint "Windows 11 の最初のメニューに登録しています..."
+    DetailPrint "Windows 11 の新しい右クリック メニューに登録しています..."
     SetOutPath "${MENU_FOLDER}"
     SetOverwrite try
     StrCpy $R7 ""
@@ -282,7 +282,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         ; A registration already in place keeps the files it had: nothing of it is taken away.
         ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
         ${If} $R9 != ""
-            DetailPrint "Windows 11 の最初のメニューの $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
+            DetailPrint "Windows 11 の新しい右クリック メニューの $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
             Return
         ${EndIf}
         StrCpy $0 "$R7 をコピーできませんでした"
@@ -321,7 +321,7 @@ FunctionEnd
 ; Registration failed ($0 says how): the script took back what it did, the folder goes, and the
 ; classic verb shows the command.
 Function FirstMenuFailed
-    DetailPrint "Windows 11 の最初のメニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
+    DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
     !insertmacro ForgetTheFirstMenu
 FunctionEnd
 !endif
@@ -336,7 +336,7 @@ Section "-LeaveTheFirstMenuOut"
 !endif
     !insertmacro RemoveTheFirstMenu
     ${If} $0 != 0
-        DetailPrint "Windows 11 の最初のメニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
     ${EndIf}
 SectionEnd
 

@@ -76,8 +76,8 @@ Section "-Remove"
     ; later: then nothing is removed, and the exit code says so.
     !insertmacro RemoveTheFirstMenu
     ${If} $0 != 0
-        DetailPrint "Windows 11 の最初のメニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
-        MessageBox MB_OK|MB_ICONSTOP "Windows 11 の最初のメニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
+        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+        MessageBox MB_OK|MB_ICONSTOP "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}

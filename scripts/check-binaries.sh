@@ -43,6 +43,16 @@ while read -r how name narrow; do
 done < <(sed -n 's/^ *MIREL_ROW(\([A-Za-z]*\), *"[^"]*", *[A-Za-z]*, *\([A-Za-z0-9_]*\), *\([A-Za-z0-9_]*\)).*/\1 \2 \3/p' \
              platform/win32/bound_functions.h)
 [ "${#FALLBACK[@]}" -gt 10 ] && [ "${#BOUND[@]}" -gt 10 ] || fail "the table of outside functions could not be read"
+# A row is true only while shipped code calls its function and its narrow form: each name is in
+# the program or the link library, as an import or as the name it is bound by.
+while read -r name narrow; do
+    for function in "$name" "$narrow"; do
+        [ "$function" = None ] && continue
+        grep -qaw "$function" dist/mirel.exe dist/Vb5stkit.dll ||
+            fail "the table of outside functions names $function, which neither mirel.exe nor Vb5stkit.dll calls"
+    done
+done < <(sed -n 's/^ *MIREL_ROW([A-Za-z]*, *"[^"]*", *[A-Za-z]*, *\([A-Za-z0-9_]*\), *\([A-Za-z0-9_]*\)).*/\1 \2/p' \
+             platform/win32/bound_functions.h)
 
 # Every wide import is one that Windows 95 has, or one whose narrow fallback is imported too.
 check_wide_imports() {

@@ -306,10 +306,10 @@ def main():
                                  "「アプリ」(プログラムの追加と削除) から、または mirel-uninstall.exe で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
-        "FeatureTitle": "ナビゲーション ウィンドウの「%s」" % facts["folder_name"],
+        "FeatureTitle": "ナビゲーション ウィンドウに表示",
         "WrongPlatformMessage": "このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
                                 "64 ビット版の Windows では %s を使ってください。" % product.PACKAGE_NAMES["x64"],
-        "FirstMenuTitle": "Windows 11 の最初のメニューの「お気に入りに追加」",
+        "FirstMenuTitle": "Windows 11 の新しい右クリック メニューに表示",
     }
     try:
         version = options.version or product.msi_version()

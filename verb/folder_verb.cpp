@@ -44,10 +44,9 @@ bool HoldsAlready(std::uint32_t root, std::u16string_view subKey, std::u16string
 // Text that cannot reach the registry whole (on Windows 95, 98 and Me, text outside the code
 // page) never reaches it at all: a key path that cannot be named (or is empty, which would name
 // the root itself) counts as a key that cannot be opened, a value that cannot be written whole
-// as a failed write. Where the
-// system refuses the open or the write (a standard user under a machine-wide key), a value
-// that is already right counts as written; the read happens only then, so a run that may
-// write always writes.
+// as a failed write. Where the system refuses the open or the write (a standard user under a
+// machine-wide key), a value that is already right counts as written; the read happens only
+// then, so a run that may write always writes.
 std::int32_t WriteRegString(std::uint32_t root, std::u16string_view subKey,
                             std::u16string_view valueName, std::u16string_view data) {
     if (subKey.empty() || !platform::ReachesSystemWhole(subKey)) {

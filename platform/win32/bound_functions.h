@@ -39,7 +39,7 @@
     MIREL_ROW(Required, "Vb5stkit.dll", ProgramOrSystem, fCreateShellLink, None)                   \
     MIREL_ROW(InLoaded, "kernel32.dll", System, GetLongPathNameW, GetLongPathNameA)                \
     MIREL_ROW(InLoaded, "kernel32.dll", System, GetLongPathNameA, None)                            \
-    MIREL_ROW(InLoaded, "kernel32.dll", System, CompareStringOrdinal, LCMapStringW)                \
+    MIREL_ROW(InLoaded, "kernel32.dll", System, CompareStringOrdinal, None)                        \
     MIREL_ROW(InLoaded, "shell32.dll", System, SHGetPathFromIDListW, SHGetPathFromIDListA)         \
     MIREL_ROW(InLoaded, "kernel32.dll", System, SetDllDirectoryW, None)                            \
     MIREL_ROW(Imported, "kernel32.dll", System, FindFirstFileW, FindFirstFileA)                    \
@@ -50,7 +50,6 @@
     MIREL_ROW(Imported, "kernel32.dll", System, DeleteFileW, DeleteFileA)                          \
     MIREL_ROW(Imported, "kernel32.dll", System, GetFileAttributesW, GetFileAttributesA)            \
     MIREL_ROW(Imported, "kernel32.dll", System, GetFullPathNameW, GetFullPathNameA)                \
-    MIREL_ROW(Imported, "kernel32.dll", System, lstrcmpiW, lstrcmpiA)                              \
     MIREL_ROW(Imported, "kernel32.dll", System, MoveFileW, MoveFileA)                              \
     MIREL_ROW(Imported, "kernel32.dll", System, MoveFileExW, MoveFileA)                            \
     MIREL_ROW(Imported, "kernel32.dll", System, GetModuleFileNameW, GetModuleFileNameA)            \

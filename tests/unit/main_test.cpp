@@ -123,10 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainTest, GoodRunInstallsTheVerbFirst) {
     Given(kFolder, "写真 2026", {kYes});
     ASSERT_EQ(Main(), kExitNormal);
+    // Everything before the argument is fetched is the verb's installation: it begins with the
+    // verb's key and ends with the command's key closed.
     const auto& calls = fake::State().calls;
-    ASSERT_GE(calls.size(), 7u);
-    EXPECT_EQ(calls[0], (Call{"RegCreateKeyW", {"0x80000000", "Directory\\shell\\Tovesk"}}));
-    EXPECT_EQ(calls[6], (Call{"RegCloseKey", {"Directory\\shell\\Tovesk\\command"}}));
+    const auto fetched = std::find(calls.begin(), calls.end(), FetchArgument());
+    ASSERT_NE(fetched, calls.begin());
+    ASSERT_NE(fetched, calls.end());
+    EXPECT_EQ(calls.front(), (Call{"RegCreateKeyW", {"0x80000000", "Directory\\shell\\Tovesk"}}));
+    EXPECT_EQ(*(fetched - 1), (Call{"RegCloseKey", {"Directory\\shell\\Tovesk\\command"}}));
 }
 
 // Names and paths that code page 932 cannot hold: on the NT family they are asked about and
