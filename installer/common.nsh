@@ -3,7 +3,6 @@
 !include "x64.nsh"
 
 !define MACHINE_CLASSES "Software\Classes"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirel"
 !define UNINSTALLER "mirel-uninstall.exe"
 
 ; The navigation pane's folder: a delegate folder of the shell's own that shows the user's
@@ -53,7 +52,6 @@
 ; so that "Show more options" does not show the command twice.
 !define MENU_FOLDER "$PROGRAMFILES64\${INTERNAL_NAME}"
 !define MENU_PACKAGE_FILE "mirel-menu.msix"
-!define FIRST_MENU_BUILD 22000
 
 ; The registration script that both installers run (first-menu.ps1), beside the package.
 !define MENU_SCRIPT "first-menu.ps1"

@@ -29,6 +29,12 @@
 #define MIREL_FOLDER_NAME "エクスプローラお気に入り"
 #define MIREL_FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
 
+/* Where the setup program keeps its installed-programs entry (under HKLM), which the packages
+   look for too. */
+#define MIREL_SETUP_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
+
+/* The first build of Windows 11, whose first context menu takes packaged commands. */
+#define MIREL_FIRST_MENU_BUILD 22000
 /* The command of Windows 11's first context menu for folders: its COM class (MirelMenu.dll). */
 #define MIREL_MENU_CLSID "{3E9B7C41-5D2A-4F86-B0C3-8A1D6E4F2B97}"
 /* Its sparse package (mirel-menu.msix), which declares the class to Windows: the package's name,

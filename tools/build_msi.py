@@ -82,7 +82,8 @@ CONTINUES_ON_FAILURE = 0x40
 ROLLBACK = 0x100
 DEFERRED = 0x400
 AS_THE_SYSTEM = 0x800
-FIRST_MENU_CONDITION = 'FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < 22000'
+FIRST_MENU_CONDITION = ('FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < %s'
+                        % product.facts()["first_menu_build"])
 MENU_FOLDER = "[MirelMenuFolder]"
 # The custom action's DLL, as scripts/build.sh leaves it (signed, in a signed build).
 MENU_ACTION = "build/MirelAction.dll"
@@ -318,7 +319,7 @@ def main():
     output = Path(options.output or ROOT / "dist" / product.PACKAGE_NAMES[platform])
     # wixl takes the files' paths relative to the folder it runs in.
     variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version, platform),
-                     UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], Dist="dist", Resources="res",
+                     UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], SetupUninstallKey=facts["setup_uninstall_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
                      MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,

@@ -105,6 +105,8 @@ def facts():
         "menu_package_name": values["MIREL_MENU_PACKAGE_NAME"],
         "menu_dll": values["MIREL_MENU_DLL"],
         "internal_name": values["MIREL_INTERNAL_NAME"],
+        "setup_uninstall_key": values["MIREL_SETUP_UNINSTALL_KEY"],
+        "first_menu_build": values["MIREL_FIRST_MENU_BUILD"],
     }
 
 
@@ -115,7 +117,8 @@ def write_nsis(path):
              "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
-             "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME"}
+             "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
+             "first_menu_build": "FIRST_MENU_BUILD"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

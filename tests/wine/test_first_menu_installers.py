@@ -27,6 +27,7 @@ MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", "mirel-menu.msix", "f
                      "Square150x150Logo.png", "Square44x44Logo.png"])
 MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
 CURRENT_VERSION = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion"
+FIRST_MENU_BUILD = int(FACTS["MIREL_FIRST_MENU_BUILD"])
 SIGNED_SETUP = "mirel-signed-setup.exe"
 SIGNED_PACKAGE = "mirel-x64-signed.msi"
 NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
@@ -101,7 +102,7 @@ def windows11(prefix64, tool64, signed):
     shell = prefix64.windows / "system32" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
     shell.parent.mkdir(parents=True, exist_ok=True)
     shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
-    set_build(prefix64, tool64, 22000)
+    set_build(prefix64, tool64, FIRST_MENU_BUILD)
     return prefix64
 
 
@@ -125,9 +126,11 @@ def recorded(windows11, clean):
     refusal.unlink(missing_ok=True)
     if (windows11.windows / "mirel-uninstall.exe").exists():
         setup_uninstall(windows11)
-    if entries(windows11, "64") + entries(windows11, "32"):
+    # A package whose uninstall failed keeps its files, though Wine drops its entry: taken away too.
+    if entries(windows11, "64") + entries(windows11, "32") or menu_folder(windows11):
         msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
         msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
+    shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"], ignore_errors=True)
     read()
 
 
@@ -246,7 +249,7 @@ def test_before_windows_11_nothing_of_it_happens(windows11, tool64, recorded):
     try:
         assert run_setup(windows11, name=SIGNED_SETUP) == 0
     finally:
-        set_build(windows11, tool64, 22000)
+        set_build(windows11, tool64, FIRST_MENU_BUILD)
 
     assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
     assert tool64.text(VERB_KEY) == CAPTION
@@ -255,7 +258,7 @@ def test_before_windows_11_nothing_of_it_happens(windows11, tool64, recorded):
 def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
     """A 32-bit prefix at build 22000: no 64-bit PowerShell to ask, no folder, no LegacyDisable."""
     shutil.copy(signed["setup"], prefix.drive_c / SIGNED_SETUP)
-    set_build(prefix, tool, 22000, view=())
+    set_build(prefix, tool, FIRST_MENU_BUILD, view=())
     try:
         assert run_setup(prefix, name=SIGNED_SETUP) == 0
         assert not (prefix.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]).exists()
@@ -357,6 +360,6 @@ def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(window
         assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
         assert tool64.text(VERB_KEY) == CAPTION
     finally:
-        set_build(windows11, tool64, 22000)
+        set_build(windows11, tool64, FIRST_MENU_BUILD)
         msiexec(windows11, "/x", "C:\\mirel-x64.msi")
     assert recorded() == []

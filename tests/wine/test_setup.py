@@ -16,7 +16,7 @@ from wineenv import DIST
 EACH_TEST_ALONE = True
 
 USER_VERB_KEY = "HKCU\\Software\\Classes\\" + VERB_KEY
-UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
+UNINSTALL_KEY = "HKLM\\" + version_define("MIREL_SETUP_UNINSTALL_KEY")
 OTHER_VERB_KEY = "Directory\\shell\\SomeoneElses"
 OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
 
