@@ -219,14 +219,14 @@ Section "ナビゲーション ウィンドウに表示" SectionFolder
     !insertmacro ExplorersRegistryView
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}" "" "${FOLDER_NAME}"
     WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "System.IsPinnedToNameSpaceTree" 1
-    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "SortOrderIndex" 0x42
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "SortOrderIndex" ${FOLDER_SORT_ORDER}
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}\DefaultIcon" "" "$INSTDIR\mirel.exe,0"
     WriteRegExpandStr HKLM "${FOLDER_CLASS_KEY}\InProcServer32" "" "%SystemRoot%\system32\shell32.dll"
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}\Instance" "CLSID" "${DELEGATE_FOLDER}"
-    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\Instance\InitPropertyBag" "Attributes" 0x11
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\Instance\InitPropertyBag" "Attributes" ${FOLDER_BAG_ATTRIBUTES}
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}\Instance\InitPropertyBag" "TargetKnownFolder" "${FOLDERID_FAVORITES}"
-    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "FolderValueFlags" 0x28
-    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "Attributes" 0xF080004D
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "FolderValueFlags" ${FOLDER_VALUE_FLAGS}
+    WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}\ShellFolder" "Attributes" ${FOLDER_SHELL_ATTRIBUTES}
     WriteRegStr HKLM "${NAMESPACE_KEY}" "" "${FOLDER_NAME}"
     WriteRegDWORD HKLM "${HIDDEN_ON_DESKTOP_KEY}" "${FOLDER_CLSID}" 1
     SetRegView default

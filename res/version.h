@@ -28,6 +28,12 @@
 /* Explorer's navigation-pane folder that the installers register, under a class of ours. */
 #define MIREL_FOLDER_NAME "エクスプローラお気に入り"
 #define MIREL_FOLDER_CLSID "{6D3A2F4B-8E1C-4B7A-9C25-3F0E8D6B1A74}"
+/* Its values, in the layout of Windows' own folders of the pane: its place among them, its
+   property bag's attributes, its folder flags and its shell attributes. */
+#define MIREL_FOLDER_SORT_ORDER 0x42
+#define MIREL_FOLDER_BAG_ATTRIBUTES 0x11
+#define MIREL_FOLDER_VALUE_FLAGS 0x28
+#define MIREL_FOLDER_SHELL_ATTRIBUTES 0xF080004D
 
 /* Where the setup program keeps its installed-programs entry (under HKLM), which the packages
    look for too. */

@@ -324,7 +324,10 @@ def main():
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
                      MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",
-                     **component_codes(platform))
+                     **component_codes(platform),
+                     # A DWORD as the package's Registry table writes it: a signed 32-bit number.
+                     **{name: str(value - (1 << 32) if value >= 1 << 31 else value)
+                        for name, value in product.folder_values().items()})
     command = ["wixl", "--arch", platform, "-o", str(output.resolve())]
     for name, value in variables.items():
         command += ["-D", "%s=%s" % (name, value)]

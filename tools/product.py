@@ -110,6 +110,17 @@ def facts():
     }
 
 
+# The navigation-pane folder's DWORD values: the name the installers know each by, and its define.
+FOLDER_VALUES = {"FOLDER_SORT_ORDER": "MIREL_FOLDER_SORT_ORDER", "FOLDER_BAG_ATTRIBUTES": "MIREL_FOLDER_BAG_ATTRIBUTES",
+                 "FOLDER_VALUE_FLAGS": "MIREL_FOLDER_VALUE_FLAGS", "FOLDER_SHELL_ATTRIBUTES": "MIREL_FOLDER_SHELL_ATTRIBUTES"}
+
+
+def folder_values():
+    """Each of the folder's DWORD values as a number, by the name the installers know it by."""
+    values = defines()
+    return {name: int(values[define], 0) for name, define in FOLDER_VALUES.items()}
+
+
 def write_nsis(path):
     """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
     names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
@@ -123,6 +134,8 @@ def write_nsis(path):
     for fact, value in facts().items():
         if fact in names:
             lines.append('!define %s "%s"' % (names[fact], value.replace('"', '$\\"')))
+    for name, value in folder_values().items():
+        lines.append("!define %s 0x%X" % (name, value))
     for name, (code, _) in SETUP_EXIT_CODES.items():
         lines.append("!define %s %d" % (name, code))
     lines.append("!define EXIT_RESTART_NEEDED %d" % EXIT_RESTART_NEEDED)

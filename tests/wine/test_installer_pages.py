@@ -104,7 +104,7 @@ def test_cancelling_asks_first_and_ends_as_cancelled(tool, prefix, machine):
 
 def test_a_copy_that_fails_names_the_file_and_the_reason_and_what_to_do(tool, prefix, machine):
     assert run_setup(prefix) == 0
-    holder = tool.hold_file(prefix.windows / "Vb5stkit.dll", 120000)
+    holder = tool.hold_file(prefix.windows / "Vb5stkit.dll", 40000)  # past the walk
     try:
         # The welcome page, the components, the box (OK), and the stopped progress page, left by
         # its one button.

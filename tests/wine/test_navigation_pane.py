@@ -5,6 +5,8 @@ import shutil
 
 import pytest
 
+import product
+
 from checks import COMMAND_KEY, MACHINE_VERB, SETUP_FAILED, VERB_KEY, msiexec, remove_ours, run_setup, setup_uninstall
 from wineenv import DIST
 
@@ -29,18 +31,19 @@ def dword(value):
     return (REG_DWORD, value.to_bytes(4, "little"))
 
 
+FOLDER = product.folder_values()
 # Every key and value of the folder, with its type and data.
 EXPECTED = {
     (CLASS, None): sz(FOLDER_NAME),
     (CLASS, "System.IsPinnedToNameSpaceTree"): dword(1),
-    (CLASS, "SortOrderIndex"): dword(0x42),
+    (CLASS, "SortOrderIndex"): dword(FOLDER["FOLDER_SORT_ORDER"]),
     (CLASS + "\\DefaultIcon", None): sz("C:\\windows\\mirel.exe,0"),
     (CLASS + "\\InProcServer32", None): (REG_EXPAND_SZ, "%SystemRoot%\\system32\\shell32.dll".encode("utf-16-le") + b"\0\0"),
     (CLASS + "\\Instance", "CLSID"): sz("{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"),
-    (CLASS + "\\Instance\\InitPropertyBag", "Attributes"): dword(0x11),
+    (CLASS + "\\Instance\\InitPropertyBag", "Attributes"): dword(FOLDER["FOLDER_BAG_ATTRIBUTES"]),
     (CLASS + "\\Instance\\InitPropertyBag", "TargetKnownFolder"): sz("{1777F761-68AD-4D8A-87BD-30B759FA33DD}"),
-    (CLASS + "\\ShellFolder", "FolderValueFlags"): dword(0x28),
-    (CLASS + "\\ShellFolder", "Attributes"): dword(0xF080004D),
+    (CLASS + "\\ShellFolder", "FolderValueFlags"): dword(FOLDER["FOLDER_VALUE_FLAGS"]),
+    (CLASS + "\\ShellFolder", "Attributes"): dword(FOLDER["FOLDER_SHELL_ATTRIBUTES"]),
     (NAMESPACE, None): sz(FOLDER_NAME),
     (HIDDEN_ON_DESKTOP, CLSID): dword(1),
 }

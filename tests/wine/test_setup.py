@@ -161,7 +161,9 @@ def test_a_setup_that_cannot_replace_a_held_file_leaves_the_installation_as_it_w
     before = installation_state(tool, prefix)
     setup = newer_setup_in(prefix, tmp_path) if run_again == "a newer setup" else "mirel-setup.exe"
 
-    holder = tool.hold_file(prefix.windows / held, 60000)
+    # Held well past the run, and let go by itself soon after: the Windows process outlives a kill
+    # of its loader, and the Wine server (which the checks wait for) outlives it.
+    holder = tool.hold_file(prefix.windows / held, 20000)
     try:
         run = tool.run("C:\\%s /S" % setup, "C:\\")
     finally:
@@ -182,7 +184,7 @@ def test_a_setup_that_cannot_replace_a_held_file_leaves_the_installation_as_it_w
 def test_an_uninstall_that_cannot_remove_a_held_file_has_it_removed_at_restart_and_says_so(
         tool, prefix, setup_program, held):
     assert install(prefix) == 0
-    holder = tool.hold_file(prefix.windows / held, 60000)
+    holder = tool.hold_file(prefix.windows / held, 20000)  # past the run, as above
     try:
         run = tool.run("C:\\windows\\mirel-uninstall.exe /S", "C:\\")
         assert run.exit_code == 3010, run  # ERROR_SUCCESS_REBOOT_REQUIRED
