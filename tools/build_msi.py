@@ -256,12 +256,10 @@ def ui_tables(facts):
     for dialog in dialogs:
         dialog_rows.append((dialog["name"], 50, 50, 370, 270, dialog["attributes"], dialog["title"], dialog["first"],
                             dialog["default"] or "", dialog["cancel"] or ""))
-        names = [control[0] for control in dialog["controls"]]
-        for index, (name, kind, x, y, width, height, attributes, text) in enumerate(dialog["controls"]):
-            following = names[index + 1] if kind == "PushButton" and index + 1 < len(names) else ""
-            if kind == "PushButton" and not following:
-                following = next((other for other in names if other != name and other in
-                                  [c[0] for c in dialog["controls"] if c[1] == "PushButton"]), "")
+        # The tab key goes round the buttons.
+        buttons = [control[0] for control in dialog["controls"] if control[1] == "PushButton"]
+        for name, kind, x, y, width, height, attributes, text in dialog["controls"]:
+            following = buttons[(buttons.index(name) + 1) % len(buttons)] if name in buttons and len(buttons) > 1 else ""
             control_rows.append((dialog["name"], name, kind, x, y, width, height, attributes, "", text, following, ""))
         for order, (control, event, argument) in enumerate(dialog["events"], start=1):
             event_rows.append((dialog["name"], control, event, argument, "1", order))

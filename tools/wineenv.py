@@ -218,9 +218,10 @@ class Tool:
     def walk(self, command_line, directory, choose):
         """Runs a program with pages (a setup, an uninstaller, a package's dialogs) and walks them:
         once each window has settled, choose(page, pages_so_far) says what to press on it (a
-        control id, "click:TEXT" for a button by its text, "close", or None to leave it). Gives back (pages, exit code); a page is
-        {"title", "rect" (on the screen), "controls": [{"class", "id", "text", "rect" (in the
-        window), "enabled", "ideal_width" for a button, "items" for a tree, "lines" for a list}]}."""
+        control id, "click:TEXT" for a button by its text, "close", or None to leave it). Gives
+        back (pages, exit code); a page is {"title", "rect" (on the screen), "controls": [{"class",
+        "id", "text", "rect" (in the window), "enabled", "ideal_width" for a button, "items" for a
+        tree, "lines" for a list}]}."""
         command = ["wine", self.prefix.windows_path(self.path), "wizard", command_line, directory]
         pages, exit_code = [], None
         with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
@@ -310,10 +311,11 @@ class Tool:
     def hold_file(self, path, milliseconds, after=None, loaded=False, share_delete=False):
         """Starts holding a file open with read sharing only, as a scanner does (loaded: a library
         loaded, as a COM surrogate holds a handler; share_delete: deletion shared too, as the shell
-        opens files), and gives back the holder once the file is
-        open (its Windows process id in windows_pid, its start time in windows_start); it lets go
-        milliseconds later, or milliseconds after something matches the Windows search pattern after (wait() for it)."""
-        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile",
+        opens files), and gives back the holder once the file is open (its Windows process id in
+        windows_pid, its start time in windows_start); it lets go milliseconds later, or
+        milliseconds after something matches the Windows search pattern after (wait() for it)."""
+        how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile"
+        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), how,
                                    self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
                                   env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)

@@ -137,22 +137,24 @@ def newer_installed_refusal(installed):
             "もう一度このセットアップを実行してください。" % (installed, this, this))
 
 
+def build_installer(script, output, *defines):
+    """One of the installer's programs (script: mirel.nsi or uninstall.nsi), built from this tree
+    into output, with makensis defines (NAME=VALUE)."""
+    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", *("-D" + define for define in defines),
+                    "-DOUTFILE=" + str(output), script], cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
+    return output
+
+
 def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *defines):
     """The setup program, built from this tree's files into output, with more makensis defines
     (NAME=VALUE) where a test wants another build of it."""
-    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", "-DDIST=" + str(wineenv.DIST), "-DPRODUCT=" + str(product_defines),
-                    "-DUNINSTALLER_EXE=" + str(wineenv.ROOT / "build" / "mirel-uninstall.exe"),
-                    *("-D" + define for define in defines), "-DOUTFILE=" + str(output), "mirel.nsi"],
-                   cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
-    return output
+    return build_installer("mirel.nsi", output, "DIST=%s" % wineenv.DIST, "PRODUCT=%s" % product_defines,
+                           "UNINSTALLER_EXE=%s" % (wineenv.ROOT / "build" / "mirel-uninstall.exe"), *defines)
 
 
 def make_uninstaller(output, *defines):
     """The uninstaller, built from this tree into output, with more makensis defines (NAME=VALUE)."""
-    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", "-DPRODUCT=" + str(wineenv.ROOT / "build" / "product.nsh"),
-                    *("-D" + define for define in defines), "-DOUTFILE=" + str(output), "uninstall.nsi"],
-                   cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
-    return output
+    return build_installer("uninstall.nsi", output, "PRODUCT=%s" % (wineenv.ROOT / "build" / "product.nsh"), *defines)
 
 
 def restart(prefix):

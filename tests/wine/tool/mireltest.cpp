@@ -281,17 +281,34 @@ int AnswerId(const std::wstring& answer) {
     return IDCANCEL;
 }
 
-int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const std::vector<std::wstring>& answers) {
+// Starts a command line in directory (the current one when empty) and says which process it is;
+// false, said too, when it cannot be started.
+bool StartProgram(std::wstring commandLine, const std::wstring& directory, PROCESS_INFORMATION* process) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(), &startup, process)) {
+        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
+        return false;
+    }
+    Write("{\"pid\": " + std::to_string(process->dwProcessId) + "}\n");
+    return true;
+}
+
+// Says how the program ended, and lets go of it.
+int ReportExit(PROCESS_INFORMATION& process) {
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+}
+
+int RunAndAnswer(const std::wstring& commandLine, const std::wstring& directory, const std::vector<std::wstring>& answers) {
     PROCESS_INFORMATION process = {};
     Write("{\"command\": " + Json(commandLine) + "}\n");
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
-        return 1;
-    }
-    Write("{\"pid\": " + std::to_string(process.dwProcessId) + "}\n");
+    if (!StartProgram(commandLine, directory, &process)) return 1;
     for (const std::wstring& answer : answers) {
         HWND box = WaitForBox(process.hProcess, process.dwProcessId, kBoxTimeoutMs);
         if (!box) {
@@ -319,12 +336,7 @@ int RunAndAnswer(std::wstring commandLine, const std::wstring& directory, const 
             ::TerminateProcess(process.hProcess, 99);
         }
     }
-    DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return 0;
+    return ReportExit(process);
 }
 
 // The rectangle of a window, relative to the top window's client area when top is given.
@@ -487,16 +499,9 @@ void PressByText(HWND top, const std::wstring& text) {
                            reinterpret_cast<LPARAM>(control.window));
 }
 
-int Wizard(std::wstring commandLine, const std::wstring& directory) {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
+int Wizard(const std::wstring& commandLine, const std::wstring& directory) {
     PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-        Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
-        return 1;
-    }
-    Write("{\"pid\": " + std::to_string(process.dwProcessId) + "}\n");
+    if (!StartProgram(commandLine, directory, &process)) return 1;
     std::string page;
     for (;;) {
         HWND top = nullptr;
@@ -515,12 +520,7 @@ int Wizard(std::wstring commandLine, const std::wstring& directory) {
         ::TerminateProcess(process.hProcess, 99);
         ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
     }
-    DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return 0;
+    return ReportExit(process);
 }
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
