@@ -43,7 +43,8 @@ target_compile_options(mirel_win32_common PRIVATE -Wall -Wextra -Werror ${MIREL_
 
 # The end-to-end tests' stand-in for Explorer.
 # It compiles the link library's file functions in, to put their name comparison to the test.
-add_executable(mireltest tests/wine/tool/mireltest.cpp linklib/file_system.cpp platform/win32/wide_functions.cpp)
+add_executable(mireltest tests/wine/tool/mireltest.cpp linklib/file_system.cpp platform/win32/wide_functions.cpp
+               platform/win32/system_message.cpp)
 target_include_directories(mireltest PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(mireltest PRIVATE -Wall -Wextra)
 target_link_libraries(mireltest PRIVATE mirel_common mirel_win32_common ole32 shell32 shlwapi uuid gdi32 user32 advapi32)
@@ -54,7 +55,7 @@ mirel_dated(mireltest)
 # 64-bit Windows, and MirelMenu.dll, the command of Windows 11's first context menu, which
 # Explorer loads into its 64-bit COM surrogate. The program and its library stay 32-bit.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_library(MirelMenu SHARED menu/mirel_menu.cpp)
+    add_library(MirelMenu SHARED menu/mirel_menu.cpp platform/win32/system_message.cpp)
     target_include_directories(MirelMenu PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
     target_compile_options(MirelMenu PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
@@ -72,6 +73,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     mirel_dated(MirelAction)
     # The tests' stand-in for 64-bit Windows PowerShell, which records what the installers ask of it.
     add_executable(recorder tests/wine/tool/recorder.cpp)
+    target_include_directories(recorder PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(recorder PRIVATE -Wall -Wextra)
     target_link_options(recorder PRIVATE -static -static-libgcc -static-libstdc++ -municode)
     return()
@@ -88,6 +90,7 @@ set(MIREL_PLATFORM_SOURCES
     platform/win32/runtime.cpp
     platform/win32/shell_link.cpp
     platform/win32/system_error.cpp
+    platform/win32/system_message.cpp
     platform/win32/wide_functions.cpp
     platform/win32/windows_directory.cpp
     res/mirel.rc)

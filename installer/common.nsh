@@ -63,9 +63,9 @@
 !macro RemoveMenuFolder
     Delete /REBOOTOK "${MENU_FOLDER}\${MENU_DLL}"
     Delete "${MENU_FOLDER}\mirel.exe"
-    Delete "${MENU_FOLDER}\StoreLogo.png"
-    Delete "${MENU_FOLDER}\Square150x150Logo.png"
-    Delete "${MENU_FOLDER}\Square44x44Logo.png"
+    Delete "${MENU_FOLDER}\${MENU_STORE_LOGO}"
+    Delete "${MENU_FOLDER}\${MENU_LOGO_150}"
+    Delete "${MENU_FOLDER}\${MENU_LOGO_44}"
     Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
     Delete "${MENU_FOLDER}\${MENU_SCRIPT}"
     RMDir /REBOOTOK "${MENU_FOLDER}"

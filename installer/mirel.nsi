@@ -33,7 +33,7 @@ ShowInstDetails show
 !define MUI_ABORTWARNING
 ; The toolkit's "インストール(&I)" is wider than its button in a Japanese font.
 InstallButtonText "インストール"
-!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「お気に入りに追加」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
@@ -42,7 +42,7 @@ InstallButtonText "インストール"
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
-!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「お気に入りに追加」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\nお気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます (Windows XP 以前では「お気に入り」メニュー)。"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\nお気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます (Windows XP 以前では「お気に入り」メニュー)。"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -271,9 +271,9 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     StrCpy $R7 ""
     !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
     !insertmacro PutInMenuFolder "${DIST}\mirel.exe" "mirel.exe"
-    !insertmacro PutInMenuFolder "${MENU_ASSETS}\StoreLogo.png" "StoreLogo.png"
-    !insertmacro PutInMenuFolder "${MENU_ASSETS}\Square150x150Logo.png" "Square150x150Logo.png"
-    !insertmacro PutInMenuFolder "${MENU_ASSETS}\Square44x44Logo.png" "Square44x44Logo.png"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_STORE_LOGO}" "${MENU_STORE_LOGO}"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_LOGO_150}" "${MENU_LOGO_150}"
+    !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_LOGO_44}" "${MENU_LOGO_44}"
     !insertmacro PutInMenuFolder "${MENU_PACKAGE}" "${MENU_PACKAGE_FILE}"
     !insertmacro PutInMenuFolder "first-menu.ps1" "${MENU_SCRIPT}"
     SetOverwrite on
@@ -321,7 +321,7 @@ FunctionEnd
 ; Registration failed ($0 says how): the script took back what it did, the folder goes, and the
 ; classic verb shows the command.
 Function FirstMenuFailed
-    DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「お気に入りに追加」は「その他のオプションを確認」に表示されます。"
+    DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
     !insertmacro ForgetTheFirstMenu
 FunctionEnd
 !endif
@@ -435,9 +435,9 @@ FunctionEnd
 
 ; What each component is, in the words a user knows, shown beside the list.
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「お気に入りに追加」を加えます。選ぶと、そのフォルダーがお気に入りに加わります。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${MENU_TITLE}」を加えます。選ぶと、そのフォルダーがお気に入りに加わります。"
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "エクスプローラーの左側 (ナビゲーション ウィンドウ) に「${FOLDER_NAME}」を表示し、お気に入りのフォルダーをすぐに開けるようにします。Windows Vista 以降。"
 !ifdef MENU_PACKAGE
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 で右クリックしたときに最初に出るメニューに「お気に入りに追加」を表示します。外すと「その他のオプションを確認」の中に表示されます。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 で右クリックしたときに最初に出るメニューに「${MENU_TITLE}」を表示します。外すと「その他のオプションを確認」の中に表示されます。"
 !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END

@@ -84,7 +84,7 @@ Section "-Remove"
     ; A file that a program holds goes at the next restart, and the exit code says a restart is due.
     Delete /REBOOTOK "$INSTDIR\mirel.exe"
     Delete /REBOOTOK "$INSTDIR\Vb5stkit.dll"
-    DetailPrint "削除: 右クリック メニューの「お気に入りに追加」"
+    DetailPrint "削除: 右クリック メニューの「${MENU_TITLE}」"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKCR "${VERB_KEY}"

@@ -6,6 +6,7 @@
 #include "platform/win32/bound_functions.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/narrow_path.h"
+#include "platform/win32/wide_cast.h"
 
 namespace linklib {
 
@@ -16,30 +17,56 @@ using platform::UsesWideFunctions;
 // The wide functions take a plain path up to here; CreateDirectory wants room for an 8.3 name.
 constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
 
+using platform::win32::AsUtf16;
+using platform::win32::AsWide;
 using platform::win32::NarrowPath;
 
-const wchar_t* AsWide(const SystemPath& path) { return reinterpret_cast<const wchar_t*>(path.c_str()); }
-
-// Calls the wide form of a file function on the NT family and the narrow one elsewhere.
-template <typename Wide, typename Narrow, typename Failed>
-auto OnPath(const Path& path, Wide wide, Narrow narrow, Failed failed) {
-    if (UsesWideFunctions()) return wide(AsWide(SystemPath(path)));
-    const NarrowPath bytes(path.view());
-    return bytes.ok() ? narrow(bytes.get()) : failed;
+// How a file function gets its paths in the code page: one by one, each converted, a path that
+// the code page cannot hold whole ending the call with failed.
+template <typename Result, typename Narrow>
+Result Narrowed(Result, Narrow narrow) {
+    return narrow();
 }
 
-// The same for functions of two paths.
+template <typename Result, typename Narrow, typename... Rest>
+Result Narrowed(Result failed, Narrow narrow, const Path& path, const Rest&... rest) {
+    const NarrowPath bytes(path.view());
+    if (!bytes.ok()) return failed;
+    return Narrowed(failed, [&](auto... more) { return narrow(bytes.get(), more...); }, rest...);
+}
+
+enum class WideForm {
+    kPlain,   // the path as it is
+    kSystem,  // as a SystemPath, long paths prefixed
+};
+
+// The one place the file functions take their wide or their narrow form: wide on the NT family,
+// each path in the form asked for; narrow elsewhere, each path in the code page (failed, with the
+// reason as the last error, when one cannot be had).
+template <WideForm Form, typename Result, typename Wide, typename Narrow, typename... Paths>
+Result ByWidth(Result failed, Wide wide, Narrow narrow, const Paths&... paths) {
+    if (UsesWideFunctions()) {
+        if constexpr (Form == WideForm::kSystem) return wide(AsWide(SystemPath(paths).c_str())...);
+        else return wide(AsWide(paths.c_str())...);
+    }
+    return Narrowed(failed, narrow, paths...);
+}
+
+// A file function of one path, or two.
+template <typename Wide, typename Narrow, typename Failed>
+Failed OnPath(const Path& path, Wide wide, Narrow narrow, Failed failed) {
+    return ByWidth<WideForm::kSystem>(failed, wide, narrow, path);
+}
+
 template <typename Wide, typename Narrow>
 bool OnPaths(const Path& from, const Path& to, Wide wide, Narrow narrow) {
-    if (UsesWideFunctions()) return wide(AsWide(SystemPath(from)), AsWide(SystemPath(to)));
-    const NarrowPath a(from.view()), b(to.view());
-    return a.ok() && b.ok() && narrow(a.get(), b.get());
+    return ByWidth<WideForm::kSystem>(false, wide, narrow, from, to);
 }
 
 // Reads a NUL-terminated wide text into path; false when it does not fit.
 bool Assign(Path& path, const wchar_t* text, DWORD length) {
     path.Truncate(0);
-    return length > 0 && path.Append(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+    return length > 0 && path.Append(std::u16string_view(AsUtf16(text), length));
 }
 
 // Whether another program has the file open: an open that shares nothing is refused then. That
@@ -214,51 +241,58 @@ bool IsEmptyFile(const Path& path) {
 }
 
 bool FullPath(const Path& path, Path& full) {
-    if (UsesWideFunctions()) {
-        wchar_t buffer[kPathCapacity];
-        const DWORD length = ::GetFullPathNameW(reinterpret_cast<const wchar_t*>(path.c_str()), kPathCapacity, buffer, nullptr);
-        return length < kPathCapacity && Assign(full, buffer, length);
-    }
-    const NarrowPath narrow(path.view());
-    char buffer[MAX_PATH];
-    if (!narrow.ok()) return false;
-    const DWORD length = ::GetFullPathNameA(narrow.get(), MAX_PATH, buffer, nullptr);
-    return length > 0 && length < MAX_PATH && Widen(std::string_view(buffer, length), full);
+    return ByWidth<WideForm::kPlain>(
+        false,
+        [&full](const wchar_t* plain) {
+            wchar_t buffer[kPathCapacity];
+            const DWORD length = ::GetFullPathNameW(plain, kPathCapacity, buffer, nullptr);
+            return length < kPathCapacity && Assign(full, buffer, length);
+        },
+        [&full](const char* bytes) {
+            char buffer[MAX_PATH];
+            const DWORD length = ::GetFullPathNameA(bytes, MAX_PATH, buffer, nullptr);
+            return length > 0 && length < MAX_PATH && Widen(std::string_view(buffer, length), full);
+        },
+        path);
 }
 
 // GetLongPathName came with Windows 98 and 2000, so it is looked up where it is needed.
 bool LongPath(const Path& path, Path& longForm) {
-    if (UsesWideFunctions()) {
-        const auto longPathName = platform::win32::bound::GetLongPathNameW();
-        wchar_t buffer[kPathCapacity];
-        if (!longPathName) return false;
-        const DWORD length = longPathName(reinterpret_cast<const wchar_t*>(path.c_str()), buffer, kPathCapacity);
-        return length < kPathCapacity && Assign(longForm, buffer, length);
-    }
-    const auto longPathName = platform::win32::bound::GetLongPathNameA();
-    const NarrowPath narrow(path.view());
-    char buffer[MAX_PATH];
-    if (!longPathName || !narrow.ok()) return false;
-    const DWORD length = longPathName(narrow.get(), buffer, MAX_PATH);
-    return length > 0 && length < MAX_PATH && Widen(std::string_view(buffer, length), longForm);
+    return ByWidth<WideForm::kPlain>(
+        false,
+        [&longForm](const wchar_t* plain) {
+            const auto longPathName = platform::win32::bound::GetLongPathNameW();
+            wchar_t buffer[kPathCapacity];
+            if (!longPathName) return false;
+            const DWORD length = longPathName(plain, buffer, kPathCapacity);
+            return length < kPathCapacity && Assign(longForm, buffer, length);
+        },
+        [&longForm](const char* bytes) {
+            const auto longPathName = platform::win32::bound::GetLongPathNameA();
+            char buffer[MAX_PATH];
+            if (!longPathName) return false;
+            const DWORD length = longPathName(bytes, buffer, MAX_PATH);
+            return length > 0 && length < MAX_PATH && Widen(std::string_view(buffer, length), longForm);
+        },
+        path);
 }
 
 bool SamePathText(const Path& a, const Path& b) {
-    if (!UsesWideFunctions()) {
-        const NarrowPath narrowA(a.view()), narrowB(b.view());
-        return narrowA.ok() && narrowB.ok() && SameBytesByUpperCase(narrowA.get(), narrowB.get());
-    }
-    const auto compareOrdinal = platform::win32::bound::CompareStringOrdinal();
-    if (!compareOrdinal) return SameTextByUpperCase(a.view(), b.view());
-    return compareOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), static_cast<int>(a.size()),
-                          reinterpret_cast<const wchar_t*>(b.c_str()), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return ByWidth<WideForm::kPlain>(
+        false,
+        [&a, &b](const wchar_t* wideA, const wchar_t* wideB) {
+            const auto compareOrdinal = platform::win32::bound::CompareStringOrdinal();
+            if (!compareOrdinal) return SameTextByUpperCase(a.view(), b.view());
+            return compareOrdinal(wideA, static_cast<int>(a.size()), wideB, static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+        },
+        SameBytesByUpperCase, a, b);
 }
 
 // Without LCMAP_LINGUISTIC_CASING, LCMapString upper-cases by the system's own table, the one
 // the file system keeps, whatever the locale: one unit for one unit.
 bool SameTextByUpperCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() &&
-           SameUpperCased<128>(reinterpret_cast<const wchar_t*>(a.data()), reinterpret_cast<const wchar_t*>(b.data()), a.size(),
+           SameUpperCased<128>(AsWide(a.data()), AsWide(b.data()), a.size(),
                                [](const wchar_t* units, int count, wchar_t* upper) {
                                    return ::LCMapStringW(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, units, count, upper, count);
                                });

@@ -16,23 +16,21 @@
 #include "platform/win32/bound_functions.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/narrow_path.h"
+#include "platform/win32/wide_cast.h"
 
 namespace {
 
 using linklib::Path;
 using platform::UsesWideFunctions;
+using platform::win32::AsUtf16;
+using platform::win32::AsWide;
 using platform::win32::ComRef;
 using platform::win32::FileHandle;
 
 // COM for this call only: undone on the way out when this call was the one that started it.
 class ComSession {
 public:
-    ComSession() : result_(::CoInitialize(nullptr)) {}
-    ~ComSession() {
-        if (SUCCEEDED(result_)) ::CoUninitialize();
-    }
-    ComSession(const ComSession&) = delete;
-    ComSession& operator=(const ComSession&) = delete;
+    ComSession() : result_(::CoInitialize(nullptr)), apartment_(SUCCEEDED(result_)) {}
 
     // A caller that already runs COM in another mode still lets the shell link work.
     bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
@@ -40,6 +38,7 @@ public:
 
 private:
     HRESULT result_;
+    platform::win32::ComApartment apartment_;
 };
 
 // A shell item list that the shell allocated.
@@ -65,18 +64,88 @@ int ShellFolderId(linklib::ShellFolder folder) {
     return CSIDL_PROGRAMS;
 }
 
-// The path of the shell folder that an item list names: wide on the NT family, so that a
-// profile folder whose name the code page cannot hold is still found. SHGetPathFromIDListW is
-// looked up, since Windows 95 has only the narrow form.
+// The calls that differ between the two kinds of shell link object: IShellLinkW on the NT
+// family; IShellLinkA, on text in the code page, on Windows 95, 98 and Me. Each takes the object
+// as the interface that iid names.
+struct LinkCalls {
+    const IID* iid;
+    HRESULT (*setTarget)(IUnknown* link, const Path& target, const Path& arguments);
+    // The target as the link records it, an empty text when it records none.
+    HRESULT (*recordedTarget)(IUnknown* link, Path& target);
+    HRESULT (*itemList)(IUnknown* link, LPITEMIDLIST* list);
+    // The path of the file-system item that an item list names.
+    bool (*pathOfItemList)(LPCITEMIDLIST list, Path& path);
+};
+
+namespace wide {
+
+IShellLinkW* Link(IUnknown* link) { return static_cast<IShellLinkW*>(link); }
+
+HRESULT SetTarget(IUnknown* link, const Path& target, const Path& arguments) {
+    const HRESULT set = Link(link)->SetPath(AsWide(target.c_str()));
+    return FAILED(set) ? set : Link(link)->SetArguments(AsWide(arguments.c_str()));
+}
+
+HRESULT RecordedTarget(IUnknown* link, Path& target) {
+    wchar_t path[MAX_PATH] = {};
+    const HRESULT got = Link(link)->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+    if (SUCCEEDED(got)) target.Append(AsUtf16(path));
+    return got;
+}
+
+HRESULT ItemList(IUnknown* link, LPITEMIDLIST* list) { return Link(link)->GetIDList(list); }
+
+// Wide, so that a profile folder whose name the code page cannot hold is still found.
+// SHGetPathFromIDListW is looked up, since Windows 95 has only the narrow form.
+bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
+    const auto widePathOf = platform::win32::bound::SHGetPathFromIDListW();
+    wchar_t text[MAX_PATH] = {};
+    return widePathOf && widePathOf(list, text) && text[0] && path.Append(AsUtf16(text));
+}
+
+}  // namespace wide
+
+namespace narrow {
+
+IShellLinkA* Link(IUnknown* link) { return static_cast<IShellLinkA*>(link); }
+
+// The code page's bytes, limited as Windows 95, 98 and Me limit a path: in bytes.
+HRESULT SetTarget(IUnknown* link, const Path& target, const Path& arguments) {
+    const platform::win32::NarrowPath path(target.view());
+    if (!path.ok()) return HRESULT_FROM_WIN32(::GetLastError());
+    const platform::win32::NarrowPath text(arguments.view());
+    if (!text.ok()) return HRESULT_FROM_WIN32(::GetLastError());
+    const HRESULT set = Link(link)->SetPath(path.get());
+    return FAILED(set) ? set : Link(link)->SetArguments(text.get());
+}
+
+HRESULT RecordedTarget(IUnknown* link, Path& target) {
+    char path[MAX_PATH] = {};
+    const HRESULT got = Link(link)->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+    if (SUCCEEDED(got)) linklib::Widen(path, target);
+    return got;
+}
+
+HRESULT ItemList(IUnknown* link, LPITEMIDLIST* list) { return Link(link)->GetIDList(list); }
+
+bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
+    char bytes[MAX_PATH] = {};
+    return ::SHGetPathFromIDListA(list, bytes) && bytes[0] != '\0' && linklib::Widen(bytes, path);
+}
+
+}  // namespace narrow
+
+constexpr LinkCalls kWideLink = {&IID_IShellLinkW, wide::SetTarget, wide::RecordedTarget, wide::ItemList,
+                                 wide::PathOfItemList};
+constexpr LinkCalls kNarrowLink = {&IID_IShellLinkA, narrow::SetTarget, narrow::RecordedTarget, narrow::ItemList,
+                                   narrow::PathOfItemList};
+
+// The one place the shell link takes the wide or the narrow calls.
+const LinkCalls& Calls() { return UsesWideFunctions() ? kWideLink : kNarrowLink; }
+
 bool PathOfItemList(LPCITEMIDLIST list, Path& path) {
     path.Truncate(0);
-    if (UsesWideFunctions()) {
-        const auto widePathOf = platform::win32::bound::SHGetPathFromIDListW();
-        wchar_t wide[MAX_PATH] = {};
-        return widePathOf && widePathOf(list, wide) && wide[0] && path.Append(reinterpret_cast<const char16_t*>(wide));
-    }
-    char narrow[MAX_PATH] = {};
-    return ::SHGetPathFromIDListA(list, narrow) && narrow[0] != '\0' && linklib::Widen(narrow, path);
+    return Calls().pathOfItemList(list, path);
 }
 
 // The path of a shell folder, asked as it is; false when the shell reports none.
@@ -110,49 +179,23 @@ DWORD PrepareFolder(const linklib::LinkFolder& folder, Path& path) {
     return ERROR_SUCCESS;
 }
 
-// A shell link object: IShellLinkW on the NT family, IShellLinkA (on text in the code page) on
-// Windows 95, 98 and Me. Its stream interface loads and saves it, so that every file it comes
-// from or goes to is opened by the library's own file functions.
+// A shell link object of the kind this Windows takes. Its stream interface loads and saves it,
+// so that every file it comes from or goes to is opened by the library's own file functions.
 class ShellLink {
 public:
     HRESULT Create() {
-        const bool wide = UsesWideFunctions();
-        const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                                   wide ? IID_IShellLinkW : IID_IShellLinkA,
-                                                   wide ? wide_.put_void() : narrow_.put_void());
+        const HRESULT created = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, *calls_.iid, link_.put_void());
         if (FAILED(created)) return created;
-        IUnknown* link = wide ? static_cast<IUnknown*>(wide_.get()) : static_cast<IUnknown*>(narrow_.get());
-        return link->QueryInterface(IID_IPersistStream, stream_.put_void());
+        return link_->QueryInterface(IID_IPersistStream, stream_.put_void());
     }
 
-    HRESULT SetTarget(const Path& target, const Path& arguments) {
-        if (wide_.get()) {
-            const HRESULT set = wide_->SetPath(Wide(target));
-            return FAILED(set) ? set : wide_->SetArguments(Wide(arguments));
-        }
-        // The code page's bytes, limited as Windows 95, 98 and Me limit a path: in bytes.
-        const platform::win32::NarrowPath path(target.view());
-        if (!path.ok()) return HRESULT_FROM_WIN32(::GetLastError());
-        const platform::win32::NarrowPath text(arguments.view());
-        if (!text.ok()) return HRESULT_FROM_WIN32(::GetLastError());
-        const HRESULT set = narrow_->SetPath(path.get());
-        return FAILED(set) ? set : narrow_->SetArguments(text.get());
-    }
+    HRESULT SetTarget(const Path& target, const Path& arguments) { return calls_.setTarget(link_.get(), target, arguments); }
 
     // The target as the link records it (an empty text when it records none), or why it cannot
     // be had.
     HRESULT RecordedTarget(Path& target) {
         target.Truncate(0);
-        if (wide_.get()) {
-            wchar_t path[MAX_PATH] = {};
-            const HRESULT got = wide_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
-            if (SUCCEEDED(got)) target.Append(reinterpret_cast<const char16_t*>(path));
-            return got;
-        }
-        char path[MAX_PATH] = {};
-        const HRESULT got = narrow_->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
-        if (SUCCEEDED(got)) linklib::Widen(path, target);
-        return got;
+        return calls_.recordedTarget(link_.get(), target);
     }
 
     // The path of the item that the link's item list names, or an empty text. A link keeps its
@@ -161,7 +204,7 @@ public:
     void ListedTarget(Path& target) {
         target.Truncate(0);
         ItemList list;
-        const HRESULT got = wide_.get() ? wide_->GetIDList(list.put()) : narrow_->GetIDList(list.put());
+        const HRESULT got = calls_.itemList(link_.get(), list.put());
         if (got != S_OK || !list.get() || !PathOfItemList(list.get(), target)) target.Truncate(0);
     }
 
@@ -200,8 +243,6 @@ public:
     }
 
 private:
-    static const wchar_t* Wide(const Path& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
     // No shell link comes near this size; a file past it is someone else's.
     static constexpr DWORD kLargestLink = 1 << 20;
 
@@ -230,8 +271,8 @@ private:
         return ::FlushFileBuffers(file) ? ERROR_SUCCESS : LastErrorOr(ERROR_WRITE_FAULT);
     }
 
-    ComRef<IShellLinkW> wide_;
-    ComRef<IShellLinkA> narrow_;
+    const LinkCalls& calls_ = Calls();
+    ComRef<IUnknown> link_;
     ComRef<IPersistStream> stream_;
 };
 
@@ -288,14 +329,10 @@ bool FileHoldsTarget(const Path& file, const Path& target) {
 // same folder, named so that no search for links (*.lnk) ever counts it. Its attributes are
 // ordinary, since the rename keeps them and the link must be one the user sees. It is removed
 // again unless it became the link.
+void RemoveTemporary(const Path* path) { linklib::RemoveFile(*path); }
+
 class TemporaryFile {
 public:
-    TemporaryFile() = default;
-    ~TemporaryFile() {
-        if (created_) linklib::RemoveFile(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates the file in directory and writes the link into it, whole and flushed, or gives
     // the reason why not.
@@ -308,7 +345,7 @@ public:
                 if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
                 return error;
             }
-            created_ = true;
+            created_.reset(&path_);
             return link.SaveTo(file.get());
         }
         return ERROR_CANNOT_MAKE;
@@ -316,7 +353,7 @@ public:
 
     const Path& path() const { return path_; }
     // The file has its final name now: nothing left to remove.
-    void Release() { created_ = false; }
+    void Keep() { static_cast<void>(created_.release()); }
 
 private:
     static constexpr DWORD kAttempts = 100;
@@ -339,7 +376,8 @@ private:
     }
 
     Path path_;
-    bool created_ = false;
+    // The file, once created, to be removed when it goes.
+    platform::Owned<const Path*, RemoveTemporary> created_;
 };
 
 // An existing copy of the link name that points at the same target: the file system finds
@@ -374,7 +412,7 @@ bool IsTaken(DWORD error, const Path& file) {
 // Gives the temporary file the link's name by one of the two renames.
 DWORD Rename(TemporaryFile& temporary, const Path& file, bool (*rename)(const Path&, const Path&)) {
     if (!rename(temporary.path(), file)) return LastErrorOr(ERROR_CANNOT_MAKE);
-    temporary.Release();
+    temporary.Keep();
     return ERROR_SUCCESS;
 }
 
@@ -434,7 +472,7 @@ DWORD CreateShellLink(const Path& folder, const Path& name, const Path& target, 
 }
 
 // The result and the last error that both entries leave.
-LONG Finish(DWORD error) {
+LONG ReturnWithLastError(DWORD error) {
     ::SetLastError(error);
     return error == ERROR_SUCCESS ? 1 : 0;
 }
@@ -446,22 +484,22 @@ LONG Finish(DWORD error) {
 // the reason as the thread's last error. The texts are UTF-16.
 extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLinkW(LPCWSTR folder, LPCWSTR name, LPCWSTR target,
                                                                LPCWSTR arguments) {
-    if (!folder || !name || !target || !arguments) return Finish(ERROR_INVALID_PARAMETER);
-    const auto text = [](LPCWSTR wide) { return std::u16string_view(reinterpret_cast<const char16_t*>(wide)); };
+    if (!folder || !name || !target || !arguments) return ReturnWithLastError(ERROR_INVALID_PARAMETER);
+    const auto text = [](LPCWSTR wide) { return std::u16string_view(AsUtf16(wide)); };
     Path folderText, nameText, targetText, argumentText;
     if (!folderText.Append(text(folder)) || !nameText.Append(text(name)) || !targetText.Append(text(target)) ||
         !argumentText.Append(text(arguments)))
-        return Finish(ERROR_FILENAME_EXCED_RANGE);
-    return Finish(CreateShellLink(folderText, nameText, targetText, argumentText));
+        return ReturnWithLastError(ERROR_FILENAME_EXCED_RANGE);
+    return ReturnWithLastError(CreateShellLink(folderText, nameText, targetText, argumentText));
 }
 
 // The same, for callers whose texts are in the ANSI code page.
 extern "C" __declspec(dllexport) LONG WINAPI fCreateShellLink(LPCSTR folder, LPCSTR name, LPCSTR target,
                                                               LPCSTR arguments) {
-    if (!folder || !name || !target || !arguments) return Finish(ERROR_INVALID_PARAMETER);
+    if (!folder || !name || !target || !arguments) return ReturnWithLastError(ERROR_INVALID_PARAMETER);
     Path folderText, nameText, targetText, argumentText;
     if (!linklib::Widen(folder, folderText) || !linklib::Widen(name, nameText) || !linklib::Widen(target, targetText) ||
         !linklib::Widen(arguments, argumentText))
-        return Finish(ERROR_FILENAME_EXCED_RANGE);
-    return Finish(CreateShellLink(folderText, nameText, targetText, argumentText));
+        return ReturnWithLastError(ERROR_FILENAME_EXCED_RANGE);
+    return ReturnWithLastError(CreateShellLink(folderText, nameText, targetText, argumentText));
 }

@@ -26,6 +26,8 @@
 namespace {
 
 using platform::win32::KernelHandle;
+// A record of Windows Installer's, closed with MsiCloseHandle.
+using MsiRecord = platform::Owned<MSIHANDLE, ::MsiCloseHandle>;
 
 const wchar_t kScript[] = L"first-menu.ps1";
 const wchar_t* const kParameters[] = {L"-Step", L"-Folder", L"-Package", L"-FamilyName", L"-VerbKey"};
@@ -33,11 +35,10 @@ constexpr size_t kParameterCount = sizeof kParameters / sizeof kParameters[0];
 
 // One installation record: a line of the log (and of the progress text, where the UI shows one).
 void Log(MSIHANDLE install, const std::wstring& text) {
-    const MSIHANDLE record = ::MsiCreateRecord(0);
-    if (!record) return;
-    ::MsiRecordSetStringW(record, 0, text.c_str());
-    ::MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    ::MsiCloseHandle(record);
+    const MsiRecord record(::MsiCreateRecord(0));
+    if (!record.valid()) return;
+    ::MsiRecordSetStringW(record.get(), 0, text.c_str());
+    ::MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
 std::wstring Property(MSIHANDLE install, const wchar_t* name) {

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platform/win32/handle.h"
+#include "platform/win32/system_message.h"
 #include "res/version.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr DWORD kMostFolders = 15;
 
 LONG g_objects = 0;  // live objects and locks: the DLL may be unloaded when there are none
 
-const wchar_t kTitle[] = L"お気に入りに追加";
+const wchar_t kTitle[] = L"" MIREL_MENU_TITLE;
 const wchar_t kApplicationTitle[] = L"" MIREL_PRODUCT_NAME;
 const wchar_t kCannotStart[] = L"mirel.exe を起動できませんでした。";
 const wchar_t kReinstall[] = L"" MIREL_PRODUCT_NAME L" をインストールし直してください。";
@@ -79,14 +80,7 @@ bool AppliesTo(IShellItemArray* items) {
 
 // Tells the user, in a box of the program's title, that the program could not be started and why.
 void TellCannotStart(DWORD error) {
-    platform::win32::LocalMemory<wchar_t*> reason;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     reinterpret_cast<wchar_t*>(reason.put()), 0, nullptr);
-    // The system's text ends in a line break, which would show as an empty line.
-    if (reason.valid()) {
-        for (int end = ::lstrlenW(reason.get()); end > 0 && (reason.get()[end - 1] == L'\r' || reason.get()[end - 1] == L'\n'); --end)
-            reason.get()[end - 1] = L'\0';
-    }
+    const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
     const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 4 +
                                   ::lstrlenW(kReinstall) + 1);
     if (text.get()) {
@@ -114,8 +108,7 @@ DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
     // The program named by its full path, never looked for along a search path.
     if (!::CreateProcessW(program, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return ::GetLastError();
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const platform::win32::KernelHandle thread(process.hThread), started(process.hProcess);
     return ERROR_SUCCESS;
 }
 
@@ -239,11 +232,10 @@ public:
         if (!object) return E_POINTER;
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        FolderCommand* command = FolderCommand::Create();
-        if (!command) return E_OUTOFMEMORY;
-        const HRESULT result = command->QueryInterface(iid, object);
-        command->Release();
-        return result;
+        // Created with one reference, which goes once the caller's own is taken.
+        const platform::win32::ComRef<FolderCommand> command(FolderCommand::Create());
+        if (!command.valid()) return E_OUTOFMEMORY;
+        return command->QueryInterface(iid, object);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         if (lock) ::InterlockedIncrement(&g_objects);

@@ -19,6 +19,12 @@ public:
     }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
+    // An owner handed on leaves the one it came from holding none.
+    Owned(Owned&& other) noexcept : handle_(other.release()) {}
+    Owned& operator=(Owned&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
 
     static Handle none() {
         if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<Handle>(Invalid);
@@ -31,6 +37,12 @@ public:
     void reset(Handle handle = none()) {
         if (valid()) Close(handle_);
         handle_ = handle;
+    }
+    // Hands what it holds to the caller, who gives it back from now on; holds none.
+    [[nodiscard]] Handle release() {
+        const Handle handle = handle_;
+        handle_ = none();
+        return handle;
     }
     // Where a call that hands out a resource writes it (typed, or untyped for the COM calls that
     // take void**): what the owner held is given back first, so nothing is lost by reuse.

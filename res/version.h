@@ -48,5 +48,13 @@
 #define MIREL_MENU_PACKAGE_NAME "MirelTeam.MirelFavorites.Menu"
 #define MIREL_MENU_VERB_ID "MirelAddToFavorites"
 #define MIREL_MENU_DLL "MirelMenu.dll"
+/* The command's title in that menu (the classic verb's caption, without its access key), which
+   the installers' pages name too. */
+#define MIREL_MENU_TITLE "お気に入りに追加"
+/* The package's logos, which its folder holds beside the handler: the store logo and the two
+   tiles. */
+#define MIREL_MENU_STORE_LOGO "StoreLogo.png"
+#define MIREL_MENU_LOGO_150 "Square150x150Logo.png"
+#define MIREL_MENU_LOGO_44 "Square44x44Logo.png"
 
 #endif

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 
 scripts/setup-debian.sh
 scripts/build.sh >/dev/null
-/usr/bin/python3 tools/bench.py "$@"
+/usr/bin/python3 bench/bench.py "$@"

@@ -10,5 +10,5 @@ if ! command -v import >/dev/null; then
     if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq imagemagick >/dev/null; else sudo apt-get install -y -qq imagemagick >/dev/null; fi
 fi
 scripts/build.sh >/dev/null
-/usr/bin/python3 tools/installer_pictures.py
-/usr/bin/python3 tools/try_on_wine.py --answer yes --screenshot docs/question-box.png >/dev/null
+/usr/bin/python3 scripts/installer_pictures.py
+/usr/bin/python3 scripts/try_on_wine.py --answer yes --screenshot docs/question-box.png >/dev/null

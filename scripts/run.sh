@@ -6,4 +6,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 (cd "$root" && scripts/setup-debian.sh && scripts/build.sh)
-/usr/bin/python3 "$root/tools/try_on_wine.py" "$@"
+/usr/bin/python3 "$root/scripts/try_on_wine.py" "$@"

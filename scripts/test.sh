@@ -4,32 +4,36 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each part says when it starts, in seconds since this script began.
+part() { echo "== $1 (at ${SECONDS} s)"; }
+
 scripts/setup-debian.sh
 
-echo "== Host unit tests"
+part "Host unit tests"
 cmake --preset host >/dev/null
 cmake --build build/host -j"$(nproc)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)"
 
-echo "== Host unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+part "Host unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitized >/dev/null
 cmake --build build/host-sanitized -j"$(nproc)"
 ctest --test-dir build/host-sanitized --output-on-failure -j"$(nproc)"
 
-echo "== Fuzzing, briefly"
+part "Fuzzing, briefly"
 scripts/fuzz.sh 10
 
-echo "== Windows build"
+part "Windows build"
 scripts/build.sh
 scripts/check-binaries.sh
 
-echo "== A release: the same bytes from any folder, and signed when a certificate is given"
+part "A release: the same bytes from any folder, and signed when a certificate is given"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
 
-echo "== The benchmark, briefly (its figures are printed, not judged; a run that hangs fails here)"
-timeout 600 /usr/bin/python3 tools/bench.py --pairs 3
+part "The benchmark, briefly (its figures are printed, not judged; a run that hangs fails here)"
+timeout 600 /usr/bin/python3 bench/bench.py --pairs 3
 
-echo "== Under Wine"
+part "Under Wine"
 # Each module (and each locale) in a worker of its own, with its own prefix and display.
 /usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 12 ? $(nproc) : 12 ))" --dist loadgroup \
-    --durations=5 tests/wine
+    --durations=20 tests/wine
+echo "== Done (at ${SECONDS} s)"

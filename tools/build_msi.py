@@ -202,9 +202,9 @@ def ui_dialogs(facts):
     """Each dialog: its name, attributes, title, controls (name, type, x, y, width, height,
     attributes, text), its first, default and cancel controls, and each button's events."""
     title = "[ProductName] [ProductVersion]"
-    usage = ("エクスプローラーでフォルダーを右クリックし、「お気に入りに追加」を選ぶと、"
+    usage = ("エクスプローラーでフォルダーを右クリックし、「%s」を選ぶと、"
              "そのフォルダーがお気に入りに加わります。お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。"
-             % facts["folder_name"])
+             % (facts["menu_title"], facts["folder_name"]))
 
     def page(name, attributes, heading, lines, buttons):
         controls = [("Heading", "Text", 20, 16, 330, 30, VISIBLE_ENABLED, "{\\MirelTitle}" + heading)]
@@ -321,6 +321,8 @@ def main():
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
                      MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
+                     MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
+                     MenuLogo44=facts["menu_logo_44"],
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",
                      **component_codes(platform),
                      # A DWORD as the package's Registry table writes it: a signed 32-bit number.

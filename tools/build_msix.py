@@ -36,9 +36,9 @@ ASSETS = ROOT / "build" / "menu-assets"
 BLOCK = 64 * 1024
 # Every entry's date: the earliest a zip can hold, the same for every build.
 ZIP_DATE = (1980, 1, 1, 0, 0, 0)
-LOGOS = {"StoreLogo.png": 50, "Square150x150Logo.png": 150, "Square44x44Logo.png": 44}
+LOGOS = product.menu_logos()
 # The first Windows with the first menu for packaged verbs, and the newest this was written for.
-MIN_VERSION = "10.0.22000.0"
+MIN_VERSION = "10.0.%s.0" % product.facts()["first_menu_build"]
 MAX_VERSION_TESTED = "10.0.26100.0"
 
 NAMESPACES = {
@@ -65,7 +65,7 @@ def manifest(publisher):
   <Properties>
     <DisplayName>{escape(name)}</DisplayName>
     <PublisherDisplayName>{escape(facts["MIREL_COMPANY_NAME"])}</PublisherDisplayName>
-    <Logo>StoreLogo.png</Logo>
+    <Logo>{escape(facts["MIREL_MENU_STORE_LOGO"])}</Logo>
     <uap10:AllowExternalContent>true</uap10:AllowExternalContent>
   </Properties>
   <Resources>
@@ -80,7 +80,7 @@ def manifest(publisher):
   </Capabilities>
   <Applications>
     <Application Id="Mirel" Executable="mirel.exe" uap10:TrustLevel="mediumIL" uap10:RuntimeBehavior="win32App">
-      <uap:VisualElements AppListEntry="none" DisplayName={quoteattr(name)} Description={quoteattr(facts["MIREL_DESCRIPTION"])} BackgroundColor="transparent" Square150x150Logo="Square150x150Logo.png" Square44x44Logo="Square44x44Logo.png" />
+      <uap:VisualElements AppListEntry="none" DisplayName={quoteattr(name)} Description={quoteattr(facts["MIREL_DESCRIPTION"])} BackgroundColor="transparent" Square150x150Logo={quoteattr(facts["MIREL_MENU_LOGO_150"])} Square44x44Logo={quoteattr(facts["MIREL_MENU_LOGO_44"])} />
       <Extensions>
         <desktop4:Extension Category="windows.fileExplorerContextMenus">
           <desktop4:FileExplorerContextMenus>

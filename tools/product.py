@@ -107,7 +107,17 @@ def facts():
         "internal_name": values["MIREL_INTERNAL_NAME"],
         "setup_uninstall_key": values["MIREL_SETUP_UNINSTALL_KEY"],
         "first_menu_build": values["MIREL_FIRST_MENU_BUILD"],
+        "menu_title": values["MIREL_MENU_TITLE"],
+        "menu_store_logo": values["MIREL_MENU_STORE_LOGO"],
+        "menu_logo_150": values["MIREL_MENU_LOGO_150"],
+        "menu_logo_44": values["MIREL_MENU_LOGO_44"],
     }
+
+
+def menu_logos():
+    """The first menu's package's logos: each file's name and the size it is drawn at."""
+    values = facts()
+    return {values["menu_store_logo"]: 50, values["menu_logo_150"]: 150, values["menu_logo_44"]: 44}
 
 
 # The navigation-pane folder's DWORD values: the name the installers know each by, and its define.
@@ -129,7 +139,8 @@ def write_nsis(path):
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
              "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
-             "first_menu_build": "FIRST_MENU_BUILD"}
+             "first_menu_build": "FIRST_MENU_BUILD", "menu_title": "MENU_TITLE",
+             "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

@@ -3,6 +3,7 @@
 #include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
 #include "platform/win32/narrow_path.h"
+#include "platform/win32/wide_cast.h"
 
 namespace platform::win32 {
 
@@ -12,43 +13,48 @@ bool IsEnd(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR
 
 }  // namespace
 
-HANDLE DirectorySearch::Begin(const char16_t* pattern) {
-    if (UsesWideFunctions()) return ::FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern), &wideEntry_);
-    const NarrowPath narrow(pattern);
-    return narrow.ok() ? ::FindFirstFileA(narrow.get(), &narrowEntry_) : INVALID_HANDLE_VALUE;
-}
-
-DirectorySearch::DirectorySearch(const char16_t* pattern) : handle_(Begin(pattern)) {
-    pending_ = handle_.valid();
+DirectorySearch::DirectorySearch(const char16_t* pattern) {
+    pending_ = Find(pattern);
     if (!pending_ && !IsEnd(::GetLastError())) error_ = ::GetLastError();
 }
 
-bool DirectorySearch::Advance() {
-    if (pending_) {
-        pending_ = false;
+// The one place the search takes the wide or the narrow functions: the first entry (for a
+// pattern) or the next, its name kept in the search's own buffer. A narrow name that does not
+// read back into UTF-16 is kept as an empty name, which Next skips: no entry of that name could
+// be opened.
+bool DirectorySearch::Find(const char16_t* pattern) {
+    if (UsesWideFunctions()) {
+        WIN32_FIND_DATAW entry;
+        if (pattern) handle_.reset(::FindFirstFileW(AsWide(pattern), &entry));
+        if (!handle_.valid() || (!pattern && !::FindNextFileW(handle_.get(), &entry))) return false;
+        std::size_t length = 0;
+        for (; length < MAX_PATH - 1 && entry.cFileName[length] != L'\0'; ++length) nameBuffer_[length] = AsUtf16(entry.cFileName)[length];
+        name_ = std::u16string_view(nameBuffer_, length);
+        attributes_ = entry.dwFileAttributes;
         return true;
     }
-    const BOOL found = UsesWideFunctions() ? ::FindNextFileW(handle_.get(), &wideEntry_)
-                                           : ::FindNextFileA(handle_.get(), &narrowEntry_);
-    if (!found && !IsEnd(::GetLastError())) error_ = ::GetLastError();
-    return found != FALSE;
+    WIN32_FIND_DATAA entry;
+    if (pattern) {
+        const NarrowPath narrow(pattern);
+        if (!narrow.ok()) return false;
+        handle_.reset(::FindFirstFileA(narrow.get(), &entry));
+    }
+    if (!handle_.valid() || (!pattern && !::FindNextFileA(handle_.get(), &entry))) return false;
+    const int length = FromAnsiInto(entry.cFileName, nameBuffer_, MAX_PATH);
+    name_ = std::u16string_view(nameBuffer_, length > 0 ? static_cast<std::size_t>(length) : 0);
+    attributes_ = entry.dwFileAttributes;
+    return true;
 }
 
-// A narrow name that does not read back is skipped: no entry of that name could be opened.
 bool DirectorySearch::Next(std::u16string_view* name, DWORD* attributes) {
-    if (!handle_.valid()) return false;
-    while (Advance()) {
-        if (UsesWideFunctions()) {
-            *name = reinterpret_cast<const char16_t*>(wideEntry_.cFileName);
-            *attributes = wideEntry_.dwFileAttributes;
-            return true;
-        }
-        const int length = FromAnsiInto(narrowEntry_.cFileName, narrowName_, MAX_PATH);
-        if (length <= 0) continue;
-        *name = std::u16string_view(narrowName_, static_cast<std::size_t>(length));
-        *attributes = narrowEntry_.dwFileAttributes;
+    while (pending_ || (handle_.valid() && Find(nullptr))) {
+        pending_ = false;
+        if (name_.empty()) continue;
+        *name = name_;
+        *attributes = attributes_;
         return true;
     }
+    if (handle_.valid() && !IsEnd(::GetLastError())) error_ = ::GetLastError();
     return false;
 }
 

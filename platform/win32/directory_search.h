@@ -28,12 +28,11 @@ public:
     bool Next(std::u16string_view* name, DWORD* attributes);
 
 private:
-    HANDLE Begin(const char16_t* pattern);
-    bool Advance();
+    bool Find(const char16_t* pattern);
 
-    WIN32_FIND_DATAW wideEntry_ = {};
-    WIN32_FIND_DATAA narrowEntry_ = {};
-    char16_t narrowName_[MAX_PATH] = {};
+    char16_t nameBuffer_[MAX_PATH] = {};
+    std::u16string_view name_;
+    DWORD attributes_ = 0;
     FindHandle handle_;
     bool pending_ = false;  // the first entry is still to be handed out
     DWORD error_ = 0;

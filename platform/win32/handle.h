@@ -29,4 +29,9 @@ void ReleaseInterface(Interface* pointer) {
 template <typename Interface>
 using ComRef = Owned<Interface*, ReleaseInterface<Interface>>;
 
+inline void LeaveApartment(bool) { ::CoUninitialize(); }
+// COM on this thread, held when the holder's CoInitialize started it (succeeded), and then
+// undone once with CoUninitialize.
+using ComApartment = Owned<bool, LeaveApartment>;
+
 }  // namespace platform::win32

@@ -8,6 +8,7 @@
 #include "platform/system_error.h"
 #include "platform/text.h"
 #include "platform/wide_functions.h"
+#include "platform/win32/wide_cast.h"
 #include "res/version.h"
 
 namespace platform::win32 {
@@ -18,32 +19,69 @@ namespace {
 // UTF-16 on the NT family, the code page elsewhere. Folders are found by the loader's own
 // functions; the program's folder by its module's path, cut at the last separator (on wide
 // text: in code page 932 the second byte of a double-byte character can be a backslash).
+namespace wide {
+
 std::u16string SystemDirectory() {
-    if (UsesWideFunctions()) {
-        wchar_t buffer[MAX_PATH + 1] = {};
-        const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
-        return length > 0 && length <= MAX_PATH ? std::u16string(reinterpret_cast<const char16_t*>(buffer), length)
-                                                : std::u16string();
-    }
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH ? std::u16string(AsUtf16(buffer), length) : std::u16string();
+}
+
+std::u16string ProgramPath() {
+    wchar_t buffer[32768];
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
+    return length > 0 && length < 32768 ? std::u16string(AsUtf16(buffer), length) : std::u16string();
+}
+
+HMODULE LoadLibraryAt(const std::u16string& path) {
+    return ::LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace wide
+
+namespace narrow {
+
+std::u16string SystemDirectory() {
     char buffer[MAX_PATH + 1] = {};
     const UINT length = ::GetSystemDirectoryA(buffer, sizeof buffer);
     return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
 }
 
 std::u16string ProgramPath() {
-    if (UsesWideFunctions()) {
-        wchar_t buffer[32768];
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
-        return length > 0 && length < 32768 ? std::u16string(reinterpret_cast<const char16_t*>(buffer), length)
-                                            : std::u16string();
-    }
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
 }
 
+// A folder the code page cannot name is one to look in by no name at all: its bytes would
+// name some other folder.
+HMODULE LoadLibraryAt(const std::u16string& path) {
+    const AnsiText bytes = ToAnsi(path);
+    if (!bytes.lossless) {
+        ::SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return ::LoadLibraryExA(bytes.bytes.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace narrow
+
+struct LoaderCalls {
+    std::u16string (*systemDirectory)();
+    std::u16string (*programPath)();
+    // The full path keeps the loader from searching; the altered search path lets the
+    // library's own imports come from its folder rather than ours.
+    HMODULE (*loadLibraryAt)(const std::u16string& path);
+};
+
+constexpr LoaderCalls kWideCalls = {wide::SystemDirectory, wide::ProgramPath, wide::LoadLibraryAt};
+constexpr LoaderCalls kNarrowCalls = {narrow::SystemDirectory, narrow::ProgramPath, narrow::LoadLibraryAt};
+
+// The one place the loader's calls are taken wide or narrow.
+const LoaderCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
+
 std::u16string ProgramDirectory() {
-    const std::u16string path = ProgramPath();
+    const std::u16string path = Calls().programPath();
     const std::size_t separator = path.find_last_of(u"\\/");
     return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
 }
@@ -57,19 +95,7 @@ HMODULE LoadFrom(const std::u16string& directory, const char* library) {
         ::SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    const std::u16string path = directory + u"\\" + FromAnsi(library);
-    // The full path keeps the loader from searching; the altered search path lets the
-    // library's own imports come from its folder rather than ours.
-    if (UsesWideFunctions())
-        return ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    // A folder the code page cannot name is one to look in by no name at all: its bytes would
-    // name some other folder.
-    const AnsiText narrow = ToAnsi(path);
-    if (!narrow.lossless) {
-        ::SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return ::LoadLibraryExA(narrow.bytes.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return Calls().loadLibraryAt(directory + u"\\" + FromAnsi(library));
 }
 
 HMODULE LoadLibraryFromHome(const char* library, LibraryHome home) {
@@ -77,7 +103,7 @@ HMODULE LoadLibraryFromHome(const char* library, LibraryHome home) {
         if (HMODULE module = LoadFrom(ProgramDirectory(), library)) return module;
         if (!IsNotFound(::GetLastError())) return nullptr;
     }
-    return LoadFrom(SystemDirectory(), library);
+    return LoadFrom(Calls().systemDirectory(), library);
 }
 
 // Libraries stay loaded until the process ends: the run is short and binds each one once.

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/win32/bound_functions.h"
+#include "platform/win32/wide_cast.h"
 #include "res/version.h"
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char16_t kApplicationTitle[] = u"" MIREL_PRODUCT_NAME;
 
-const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+const wchar_t* Wide(const std::u16string& text) { return win32::AsWide(text.c_str()); }
 
 }  // namespace
 

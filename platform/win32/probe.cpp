@@ -7,6 +7,7 @@
 #include "platform/wide_functions.h"
 #include "platform/win32/directory_search.h"
 #include "platform/win32/narrow_path.h"
+#include "platform/win32/wide_cast.h"
 
 namespace platform {
 
@@ -26,13 +27,13 @@ bool Matches(DWORD entryAttributes, std::uint32_t wanted) {
 std::u16string FullPath(std::u16string_view path) {
     const std::u16string text(path);
     if (UsesWideFunctions()) {
-        const auto* wide = reinterpret_cast<const wchar_t*>(text.c_str());
+        const auto* wide = win32::AsWide(text.c_str());
         const DWORD needed = ::GetFullPathNameW(wide, 0, nullptr, nullptr);
         if (needed == 0) return std::u16string();
         std::vector<wchar_t> buffer(needed);
         const DWORD length = ::GetFullPathNameW(wide, needed, buffer.data(), nullptr);
         if (length == 0 || length >= needed) return std::u16string();
-        return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), length);
+        return std::u16string(win32::AsUtf16(buffer.data()), length);
     }
     const win32::NarrowPath narrow(text);
     char buffer[MAX_PATH];

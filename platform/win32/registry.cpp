@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/win32/bound_functions.h"
+#include "platform/win32/wide_cast.h"
 
 namespace platform {
 
@@ -12,7 +13,7 @@ static_assert(kErrorNoUnicodeTranslation == ERROR_NO_UNICODE_TRANSLATION);
 namespace {
 
 HKEY AsKey(std::uintptr_t value) { return reinterpret_cast<HKEY>(value); }
-const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+using win32::AsWide;
 
 // Calls one of the two functions that open a key and hands the key out as a handle value.
 template <typename Open, typename... Arguments>
@@ -38,7 +39,7 @@ std::int32_t Queried(Query query, RegKeyHandle key, Name valueName, std::uint32_
 }  // namespace
 
 std::int32_t RegCreateKeyW(std::uint32_t root, const char16_t* subKey, RegKeyHandle* key) {
-    return Opened(win32::bound::RegCreateKeyW(), key, AsKey(root), Wide(subKey));
+    return Opened(win32::bound::RegCreateKeyW(), key, AsKey(root), AsWide(subKey));
 }
 
 std::int32_t RegCreateKeyA(std::uint32_t root, const char* subKey, RegKeyHandle* key) {
@@ -47,7 +48,7 @@ std::int32_t RegCreateKeyA(std::uint32_t root, const char* subKey, RegKeyHandle*
 
 std::int32_t RegSetValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type,
                             const void* data, std::uint32_t count) {
-    return win32::bound::RegSetValueExW()(AsKey(key), Wide(valueName), reserved, type, static_cast<const BYTE*>(data), count);
+    return win32::bound::RegSetValueExW()(AsKey(key), AsWide(valueName), reserved, type, static_cast<const BYTE*>(data), count);
 }
 
 std::int32_t RegSetValueExA(RegKeyHandle key, const char* valueName, std::uint32_t reserved, std::uint32_t type,
@@ -57,7 +58,7 @@ std::int32_t RegSetValueExA(RegKeyHandle key, const char* valueName, std::uint32
 
 std::int32_t RegOpenKeyExW(std::uint32_t root, const char16_t* subKey, std::uint32_t options, std::uint32_t access,
                            RegKeyHandle* key) {
-    return Opened(win32::bound::RegOpenKeyExW(), key, AsKey(root), Wide(subKey), static_cast<DWORD>(options), static_cast<REGSAM>(access));
+    return Opened(win32::bound::RegOpenKeyExW(), key, AsKey(root), AsWide(subKey), static_cast<DWORD>(options), static_cast<REGSAM>(access));
 }
 
 std::int32_t RegOpenKeyExA(std::uint32_t root, const char* subKey, std::uint32_t options, std::uint32_t access,
@@ -67,7 +68,7 @@ std::int32_t RegOpenKeyExA(std::uint32_t root, const char* subKey, std::uint32_t
 
 std::int32_t RegQueryValueExW(RegKeyHandle key, const char16_t* valueName, std::uint32_t* type, void* data,
                               std::uint32_t* count) {
-    return Queried(win32::bound::RegQueryValueExW(), key, Wide(valueName), type, data, count);
+    return Queried(win32::bound::RegQueryValueExW(), key, AsWide(valueName), type, data, count);
 }
 
 std::int32_t RegQueryValueExA(RegKeyHandle key, const char* valueName, std::uint32_t* type, void* data,

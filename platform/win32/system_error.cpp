@@ -5,18 +5,19 @@
 #include "platform/system_error.h"
 #include "platform/text.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/system_message.h"
+#include "platform/win32/wide_cast.h"
 
 namespace platform {
 
 // Asked in the wide form where the system has it, so that no character of the message is lost;
 // Windows 95 has only the narrow one.
 std::u16string SystemErrorText(std::uint32_t error) {
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     std::u16string message;
-    win32::LocalMemory<wchar_t*> wide;
-    if (::FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(wide.put()), 0, nullptr) > 0 && wide.valid()) {
-        message = reinterpret_cast<const char16_t*>(wide.get());
+    if (const win32::LocalMemory<wchar_t*> wide = win32::SystemMessageW(error); wide.valid()) {
+        message = win32::AsUtf16(wide.get());
     } else {
+        const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
         win32::LocalMemory<char*> narrow;
         if (::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char*>(narrow.put()), 0, nullptr) > 0 && narrow.valid())
             message = FromAnsi(narrow.get());

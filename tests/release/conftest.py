@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tools"))
+sys.path[:0] = [str(ROOT / "tools"), str(ROOT / "tests" / "harness")]
 import throwaway_signer  # noqa: E402
 
 RELEASE_URL = "https://example.org/mirel/0.0.1"

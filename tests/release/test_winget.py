@@ -19,6 +19,7 @@ URL = "https://example.org/mirel/releases/0.0.1"
 HOMEPAGE = "https://example.org/mirel"
 sys.path.insert(0, str(ROOT / "tools"))
 import product  # noqa: E402
+import winget  # noqa: E402
 
 REQUIRED = {
     "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"],
@@ -28,7 +29,21 @@ REQUIRED = {
     "installer": ["PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"],
 }
 INSTALLER_REQUIRED = ["Architecture", "InstallerUrl", "InstallerSha256", "InstallerType"]
-IDENTIFIER = re.compile(r'^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$')
+
+
+def schema_identifier(text):
+    """A PackageIdentifier as winget's schema words it: two to eight parts joined by dots, each of
+    1 to 32 characters, none a space, a control character or one of \\ / : * ? " < > |."""
+    parts = text.split(".")
+    return 2 <= len(parts) <= 8 and all(
+        1 <= len(part) <= 32 and not any(c.isspace() or c in '\\/:*?"<>|' or ord(c) < 32 for c in part) for part in parts)
+
+
+# Identifiers the schema takes, and ones it refuses, each for one of its rules.
+TAKEN_IDENTIFIERS = ["MirelTeam.MirelFavorites", "A.B", "Microsoft.VisualStudio.2022.Community", "a-b_c.d+e",
+                     "日本.テスト", ".".join(["x" * 32] * 8)]
+REFUSED_IDENTIFIERS = ["MirelTeam", "Mirel Team.Favorites", "Mirel.", ".Mirel", "a..b", "a/b.c", "a.b:c", "a.b*",
+                       "a.b\x01", "a.\tb", ".".join(["x"] * 9), "x" * 33 + ".y"]
 LOCALE = re.compile(r"^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$")
 SHA256 = re.compile(r"^[A-Fa-f0-9]{64}$")
 GUID = re.compile(r"^\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\}$")
@@ -66,7 +81,7 @@ def test_each_file_names_its_schema_and_holds_every_required_field(manifests):
             "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.1.12.0.schema.json" % kind
         assert [field for field in REQUIRED[kind] if field not in data] == [], name
         assert data["ManifestVersion"] == "1.12.0"
-        assert IDENTIFIER.match(data["PackageIdentifier"]) and len(data["PackageIdentifier"]) <= 128
+        assert data["PackageIdentifier"] == "MirelTeam.MirelFavorites" and schema_identifier(data["PackageIdentifier"])
         assert name.startswith(data["PackageIdentifier"] + ".")
         for field in ("PackageLocale", "DefaultLocale"):
             if field in data:
@@ -169,3 +184,8 @@ def test_a_field_the_schema_would_refuse_stops_the_build_with_its_name(tmp_path,
     assert done.returncode != 0
     assert field in done.stderr
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("identifier", TAKEN_IDENTIFIERS + REFUSED_IDENTIFIERS)
+def test_the_writer_takes_an_identifier_exactly_when_the_schema_does(identifier):
+    assert bool(winget.IDENTIFIER.match(identifier)) == (identifier in TAKEN_IDENTIFIERS) == schema_identifier(identifier)

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"OnlyBlanksAfterName", u"mirel.exe   ", u""},
         SplitCase{"TrailingBlanksKept", u"mirel.exe    C:\\x  ", u"C:\\x  "},
         SplitCase{"QuotedArgument", u"mirel.exe \"C:\\a b\"", u"C:\\a b"},
-        SplitCase{"OnlyOnePairComesOff", u"mirel.exe \"\"C:\\a\"\"", u"\"C:\\a\""},
+        SplitCase{"OnlyOnePairComesOff", u"mirel.exe \"\"C:\\a b\"\"", u"\"C:\\a b\""},
         SplitCase{"OpeningQuoteAlone", u"mirel.exe \"C:\\a", u"\"C:\\a"},
         SplitCase{"ClosingQuoteAlone", u"mirel.exe C:\\a\"", u"C:\\a\""},
         SplitCase{"QuotedTextThenMore", u"mirel.exe \"C:\\a\" x", u"\"C:\\a\" x"},

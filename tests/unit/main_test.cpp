@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"DosStar", "C:\\wo<k", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"DosQuestionMark", "C:\\wo>k", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
         RunCase{"DosDot", "C:\\work\"", "work", {kYes}, 1, {FetchArgument()}, kExitNormal},
-        RunCase{"Quoted", "\"C:\\a b\"", "a b", {kYes}, 1, {FetchArgument()}, kExitNormal}),
+        // What the platform leaves of a doubled pair of quotes (mirel.exe ""C:\a b""): one pair
+        // comes off, the other stays, and a quote is no character of a path.
+        RunCase{"QuotesLeftInsideTheArgument", "\"C:\\a b\"", "", {kYes}, 1, {FetchArgument()}, kExitNormal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainTest, GoodRunInstallsTheVerbFirst) {

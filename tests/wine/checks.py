@@ -1,7 +1,9 @@
 """What the Wine tests share: the program's texts and keys as a user meets them, and the checks
 of what a run showed and left."""
+import shutil
 import subprocess
 
+import build_cache
 import product
 import wineenv
 
@@ -139,9 +141,15 @@ def newer_installed_refusal(installed):
 
 def build_installer(script, output, *defines):
     """One of the installer's programs (script: mirel.nsi or uninstall.nsi), built from this tree
-    into output, with makensis defines (NAME=VALUE)."""
-    subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", *("-D" + define for define in defines),
-                    "-DOUTFILE=" + str(output), script], cwd=wineenv.ROOT / "installer", check=True, capture_output=True)
+    into output, with makensis defines (NAME=VALUE); built once a run for the same inputs."""
+    def make(folder):
+        subprocess.run([str(wineenv.ROOT / "scripts" / "makensis.sh"), "-V2", *("-D" + define for define in defines),
+                        "-DOUTFILE=" + str(folder / "built.exe"), script], cwd=wineenv.ROOT / "installer", check=True,
+                       capture_output=True)
+
+    inputs = build_cache.key(script, wineenv.ROOT / "installer", wineenv.ROOT / "res", wineenv.ROOT / "scripts" / "makensis.sh",
+                             *defines)
+    shutil.copy(build_cache.once(inputs, make) / "built.exe", output)
     return output
 
 

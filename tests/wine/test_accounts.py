@@ -19,7 +19,7 @@ def failure_boxes(run):
 def locked(tool, prefix):
     """Locks keys for one test; the locks go with the Wine server at its end, and a run of the
     program then puts the verb right for the tests after it."""
-    with prefix.server_held(tool):
+    with prefix.server_held():
         yield tool.lock
     assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 

@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 
+import build_cache
 import build_msix
 import product
 import throwaway_signer
@@ -63,26 +64,33 @@ def refusing(name):
 
 
 @pytest.fixture(scope="module")
-def signed(tmp_path_factory):
+def signed():
     """A signed build's package and the setup program that carries it (the setup itself need not
-    be signed for Wine)."""
-    scratch = tmp_path_factory.mktemp("first-menu")
-    keys = throwaway_signer.make(scratch / "keys", "/O=Mirel Test/CN=Mirel Test Signer")
-    package = scratch / "mirel-menu.msix"
-    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msix.py"), "--cert", str(keys / "signer.pem"),
-                    "--output", str(package)], check=True)
-    subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
-                   env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
-                            MIREL_SIGN_KEY=str(keys / "signer.key")))
+    be signed for Wine), and the x64 package that carries it at this version and a newer one:
+    made once a run, whichever worker asks first."""
+    def make(folder):
+        keys = throwaway_signer.make(folder / "keys", "/O=Mirel Test/CN=Mirel Test Signer")
+        package = folder / "mirel-menu.msix"
+        subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msix.py"), "--cert", str(keys / "signer.pem"),
+                        "--output", str(package)], check=True)
+        subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
+                       env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
+                                MIREL_SIGN_KEY=str(keys / "signer.key")))
+        make_setup(folder / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
+                   "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % build_msix.family_of(package))
+        for file, version in ((SIGNED_PACKAGE, []), (NEWER_PACKAGE, ["--version", "9.0.0"])):
+            subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
+                            str(package), *version, "--output", str(folder / file)], check=True, capture_output=True)
+
+    inputs = build_cache.key("signed first menu", ROOT / "tools", ROOT / "installer", ROOT / "res", DIST,
+                             ROOT / "build" / "menu-assets", ROOT / "build" / "product.nsh",
+                             ROOT / "build" / "mirel-uninstall.exe", ROOT / "scripts" / "sign.sh")
+    folder = build_cache.once(inputs, make)
+    package = folder / "mirel-menu.msix"
     family = build_msix.family_of(package)
-    setup = make_setup(scratch / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
-                       "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % family)
-    built = {"package": package, "setup": setup}
+    built = {"package": package, "setup": folder / SIGNED_SETUP, "msi": folder / SIGNED_PACKAGE,
+             "newer": folder / NEWER_PACKAGE}
     built.update({name: step(name, family) for name in ("Register", "RegisterForUser", "Unregister")})
-    for name, file, version in (("msi", SIGNED_PACKAGE, []), ("newer", NEWER_PACKAGE, ["--version", "9.0.0"])):
-        built[name] = scratch / file
-        subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
-                        str(package), *version, "--output", str(built[name])], check=True, capture_output=True)
     return built
 
 
@@ -140,9 +148,15 @@ def menu_folder(prefix):
 
 
 def legacy_disable(tool):
-    """The classic verb's LegacyDisable as (type, bytes); None when it has none."""
+    """The classic verb's LegacyDisable as (type, bytes); None when it has none. The recorder
+    plays the script's part in it (a machine registration writes it, taking it away removes it),
+    so a step run where none should be, or one missing, shows here as well as in what it recorded."""
     found = tool.query(MACHINE_VERB, "LegacyDisable")
     return None if found in (None, (0, b"")) else found
+
+
+# The classic verb hidden from "Show more options" while the first menu shows the command.
+HIDDEN = (REG_SZ, b"\0\0")
 
 
 def installed(signed):
@@ -154,7 +168,7 @@ def test_a_signed_setup_runs_the_registration_script_for_every_account_then_for_
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
     assert recorded() == installed(signed)
-    assert menu_folder(windows11) == MENU_FILES
+    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert (folder / FACTS["MIREL_MENU_DLL"]).read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
@@ -183,8 +197,7 @@ def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keep
         assert run_setup(windows11, name=SIGNED_SETUP) == 0
         assert handler.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
     finally:
-        holder.kill()
-        holder.wait()
+        holder.release()
     assert recorded() == installed(signed)
     # The held copy, set aside under a name of its own, waits for the next restart.
     assert set(MENU_FILES) <= set(menu_folder(windows11))
@@ -199,10 +212,10 @@ def test_a_refused_step_is_told_and_only_a_refused_machine_registration_goes(win
 
     if refused == "Register":  # the script took back what it did: the folder goes too
         assert recorded() == [signed["Register"]]
-        assert menu_folder(windows11) == []
+        assert menu_folder(windows11) == [] and legacy_disable(tool64) is None
     else:  # provisioned for every account: the user gets it at the next sign-in
         assert recorded() == installed(signed)
-        assert menu_folder(windows11) == MENU_FILES
+        assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
     assert tool64.text(VERB_KEY) == CAPTION
     assert (windows11.windows / "mirel.exe").exists()
 
@@ -216,7 +229,7 @@ def test_an_uninstall_that_cannot_take_the_package_away_says_so_and_keeps_everyt
     assert setup_uninstall(windows11) == 2
 
     assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == MENU_FILES
+    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
     assert (windows11.windows / "mirel.exe").exists() and (windows11.windows / "mirel-uninstall.exe").exists()
     assert tool64.text(VERB_KEY) == CAPTION
     recorded.refuse("nothing")
@@ -229,7 +242,7 @@ def test_left_out_it_is_not_registered_and_an_earlier_registration_goes(windows1
     assert recorded() == [] and menu_folder(windows11) == []
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    assert recorded() == installed(signed)
+    assert recorded() == installed(signed) and legacy_disable(tool64) == HIDDEN
     assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
 
     assert recorded() == [signed["Unregister"]]
@@ -296,7 +309,7 @@ def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(win
     assert install_package(windows11) == 0
 
     assert recorded() == installed(signed)
-    assert menu_folder(windows11) == MENU_FILES
+    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert tool64.text(VERB_KEY) == CAPTION
@@ -327,7 +340,7 @@ def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classi
 
     assert install_package(windows11) == 0
 
-    assert recorded() == installed(signed)
+    assert recorded() == installed(signed) and legacy_disable(tool64) is None
     assert tool64.text(VERB_KEY) == CAPTION
     assert (windows11.windows / "mirel.exe").exists()
 
@@ -343,7 +356,7 @@ def test_an_x64_uninstall_that_cannot_take_the_package_away_fails_and_keeps_its_
     # The failed step stops the uninstall before any file goes. (Wine's Windows Installer drops the
     # installed-programs entry all the same, where Windows rolls the whole removal back.)
     assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == MENU_FILES
+    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
     assert (windows11.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
 

@@ -120,7 +120,7 @@ def test_the_longest_target_a_link_records_whole_is_written_whole(tool, favorite
 def test_two_yes_answers_at_the_same_moment_keep_both_links(tool, prefix, favorites, place):
     first = place("同時\\A\\Docs")
     second = place("同時\\B\\Docs")
-    with prefix.server_held(tool), concurrent.futures.ThreadPoolExecutor(2) as pool:
+    with prefix.server_held(), concurrent.futures.ThreadPoolExecutor(2) as pool:
         for attempt in range(8):
             for link in favorites.iterdir():
                 link.unlink()

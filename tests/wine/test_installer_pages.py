@@ -110,8 +110,7 @@ def test_a_copy_that_fails_names_the_file_and_the_reason_and_what_to_do(tool, pr
         # its one button.
         pages, exit_code = tool.walk("C:\\mirel-setup.exe", "C:\\", pressing(NEXT, NEXT, NEXT, CANCEL))
     finally:
-        holder.kill()
-        holder.wait()
+        holder.release()
 
     assert exit_code == SETUP_FAILED
     box = pages[2]

@@ -1,6 +1,7 @@
 """Favourites a user sees and keeps: every link with ordinary attributes, whether new, replaced
 or numbered; paths told apart as the file system tells them, not as a language does; and an old
 link that another program holds open is replaced once it lets go, or kept whole when it does not."""
+import json
 import os
 
 import pytest
@@ -8,7 +9,6 @@ import pytest
 from checks import assert_link_failed, assert_linked, assert_visible_links
 
 ERROR_ACCESS_DENIED = 5
-ERROR_SHARING_VIOLATION = 32
 
 
 def plain_listing(prefix, folder):
@@ -116,7 +116,11 @@ def test_an_old_link_held_open_for_a_moment_is_replaced_once_let_go(tool, favori
 
     run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 300, holders, after=temporary))
     holders[0].wait(timeout=60)
+    released = json.loads(holders[0].stdout.read().decode("utf-8").splitlines()[-1])
 
+    # The new link was still waiting under its temporary name when the holder let go: the rename
+    # was tried while the old link was held, and was tried again.
+    assert released == {"released": True, "pending": True}
     assert_linked(run, tool, favorites, folder)
     assert everything_in(favorites) == ["一瞬だけ.lnk"]
 
@@ -133,7 +137,8 @@ def test_an_old_link_held_open_for_long_is_kept_whole_and_the_reason_told(tool, 
     run.boxes.extend(run.unexpected)
     run.unexpected = []
 
-    error = ERROR_ACCESS_DENIED if tool.system_error(ERROR_ACCESS_DENIED) in str(run.boxes) else ERROR_SHARING_VIOLATION
-    assert_link_failed(run, tool, error)
+    # A rename over a file that another program holds without sharing deletion is refused as
+    # access denied, on Windows as under Wine; the retries end with that reason.
+    assert_link_failed(run, tool, ERROR_ACCESS_DENIED)
     assert link.read_bytes() == old
     assert everything_in(favorites) == ["長く開いたまま.lnk"]

@@ -6,6 +6,7 @@ import sys
 
 import pytest
 
+import build_cache
 import wineenv
 from checks import (COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, links, msiexec,
                     put_back_ours, remove_ours, version_define)
@@ -69,8 +70,13 @@ def package(prefix, machine_without_mirel):
 @pytest.fixture
 def newer_package(prefix, machine_without_mirel):
     """The same package at a higher version, as the next release would be."""
-    subprocess.run([sys.executable, str(ROOT / "tools" / "build_msi.py"), "--version", NEWER_VERSION,
-                    "--output", str(prefix.drive_c / "mirel-newer.msi")], check=True, capture_output=True)
+    def make(folder):
+        subprocess.run([sys.executable, str(ROOT / "tools" / "build_msi.py"), "--version", NEWER_VERSION,
+                        "--output", str(folder / "mirel-newer.msi")], check=True, capture_output=True)
+
+    inputs = build_cache.key("newer package", NEWER_VERSION, ROOT / "tools", ROOT / "installer", ROOT / "res", DIST,
+                             ROOT / "build" / "menu-assets")
+    shutil.copy(build_cache.once(inputs, make) / "mirel-newer.msi", prefix.drive_c / "mirel-newer.msi")
     return "C:\\mirel-newer.msi"
 
 
@@ -106,7 +112,7 @@ def test_a_silent_install_puts_files_verb_and_entry_in_place(tool, prefix, favor
 def test_a_standard_user_under_the_packages_verb_is_asked_and_gets_the_link(tool, prefix, favorites, place,
                                                                             installed):
     folder = place("配布先のユーザー")
-    with prefix.server_held(tool):
+    with prefix.server_held():
         tool.lock(MACHINE_VERB, "readonly")
         tool.lock(MACHINE_COMMAND, "readonly")
         run = tool.verb(folder, "yes")
@@ -141,7 +147,7 @@ def test_an_upgrade_with_a_file_in_use_goes_on_without_restarting_the_machine(to
         run = tool.run("msiexec /i %s /qn" % newer_package, "C:\\")
         assert holder.wait(timeout=60) == 0 and b"released" in holder.stdout.read()
     finally:
-        holder.kill()
+        holder.release()
 
     assert run.exit_code in (0, 3010) and run.boxes == [] and not run.unexpected, run
     assert [entry["DisplayVersion"] for entry in installed_entries(prefix).values()] == [NEWER_VERSION]

@@ -4,8 +4,8 @@ they do on those systems, run in the suite's Japanese prefix (code page 932)."""
 import pytest
 
 import wineenv
-from checks import COMMAND_KEY, VERB_KEY, assert_link_failed, assert_linked, assert_silent, links
-from test_kept_links import ERROR_SHARING_VIOLATION, answer_yes_while_held, everything_in
+from checks import COMMAND_KEY, VERB_KEY, assert_linked, assert_silent, links
+from test_kept_links import answer_yes_while_held, everything_in
 from wineenv import DIST, WINDOWS_BUILD
 
 OURS = ("mirel.exe", "Vb5stkit.dll")
@@ -69,13 +69,13 @@ def test_the_narrow_entry_counts_a_targets_length_in_bytes_as_the_system_does(to
 
 @pytest.mark.parametrize("share_delete", [True, False], ids=["deletion-shared", "read-shared"])
 def test_an_old_link_held_past_the_retries_is_never_lost(tool, favorites, place, narrow, share_delete):
-    """Held with deletion shared (the shell's way), the old link may be renamed aside and the new
-    one takes its name; held with read sharing only, it stays as it was (a link to the folder all
-    the same) or the reason is told. Either way a whole link keeps the name."""
+    """Held with deletion shared (the shell's way), the old link is renamed aside and the new one
+    takes its name. Wine lets a file held with read sharing only be renamed and deleted too (every
+    run of this case), so both holds show the rename aside; Windows 95 refuses the rename of a
+    file held so, and the old link then stays where it is."""
     folder = place("ずっと開いたまま")
     link = favorites / "ずっと開いたまま.lnk"
     assert tool.verb(folder, "yes").exit_code == 0
-    old = link.read_bytes()
     holders = []
 
     run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 3000, holders, share_delete=share_delete))
@@ -83,10 +83,5 @@ def test_an_old_link_held_past_the_retries_is_never_lost(tool, favorites, place,
     run.boxes.extend(run.unexpected)
     run.unexpected = []
 
-    if share_delete:
-        assert_linked(run, tool, favorites, folder)
-    else:
-        if run.exit_code != 0:
-            assert_link_failed(run, tool, ERROR_SHARING_VIOLATION)
-        assert link.read_bytes() == old
+    assert_linked(run, tool, favorites, folder)
     assert everything_in(favorites) == ["ずっと開いたまま.lnk"]

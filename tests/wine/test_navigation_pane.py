@@ -163,7 +163,7 @@ def test_a_silent_setup_whose_verb_is_refused_shows_no_box_and_leaves_nothing(to
     prefix.run_wine(["reg", "delete", "HKCR\\" + COMMAND_KEY, "/f"])
     before = (tool.query(VERB_KEY), tool.query(COMMAND_KEY))
     assert before[1] is None
-    with prefix.server_held(tool):
+    with prefix.server_held():
         tool.lock(MACHINE_VERB, "readonly")
         run = tool.run("C:\\mirel-setup.exe /S", "C:\\")
 

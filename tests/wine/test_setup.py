@@ -161,14 +161,12 @@ def test_a_setup_that_cannot_replace_a_held_file_leaves_the_installation_as_it_w
     before = installation_state(tool, prefix)
     setup = newer_setup_in(prefix, tmp_path) if run_again == "a newer setup" else "mirel-setup.exe"
 
-    # Held well past the run, and let go by itself soon after: the Windows process outlives a kill
-    # of its loader, and the Wine server (which the checks wait for) outlives it.
+    # Held well past the run, and let go once it has ended.
     holder = tool.hold_file(prefix.windows / held, 20000)
     try:
         run = tool.run("C:\\%s /S" % setup, "C:\\")
     finally:
-        holder.kill()
-        holder.wait()
+        holder.release()
     prefix.wait()
 
     assert run.exit_code == SETUP_FAILED, run
@@ -190,8 +188,7 @@ def test_an_uninstall_that_cannot_remove_a_held_file_has_it_removed_at_restart_a
         assert run.exit_code == 3010, run  # ERROR_SUCCESS_REBOOT_REQUIRED
         assert leftovers(tool, prefix) in ([held], [held, "mirel-uninstall.exe"])
     finally:
-        holder.kill()
-        holder.wait()
+        holder.release()
     restart(prefix)
     assert leftovers(tool, prefix) == []
 
@@ -290,14 +287,13 @@ def test_the_clean_up_removes_the_uninstaller_only_once_it_has_ended_and_only_wh
             cleaner.wait(timeout=20)
             assert holder.poll() is None  # it did not wait for the holder
         cleaner.wait(timeout=60)
-        holder.kill()  # past what the case needed of it
-        holder.wait()
+        holder.release()  # past what the case needed of it
         assert uninstaller.exists() == (expected["removed"] is not True)
         restart(prefix)
         assert uninstaller.exists() == (expected["removed"] is False)
     finally:
         cleaner.kill()
-        holder.kill()
+        holder.release()
         if uninstaller.exists():
             uninstall(prefix)
         remove_ours(prefix)

@@ -57,7 +57,7 @@ def test_the_verb_run_from_a_64_bit_process_asks_and_links(prefix64, tool64, cle
 
     # A standard user under the machine's verb, which no one may write.
     shutil.rmtree(favorites)
-    with prefix64.server_held(tool64):
+    with prefix64.server_held():
         tool64.lock(MACHINE_VERB, "readonly")
         tool64.lock(MACHINE_COMMAND, "readonly")
         run = tool64.verb("C:\\六十四", "yes")

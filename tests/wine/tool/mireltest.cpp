@@ -34,8 +34,6 @@
 //   mireltest target LINK               the target that a shell link file records, read
 //                                       through IShellLinkW: the path of its item list (which
 //                                       keeps every name), and the path it records beside it
-//   mireltest hold -                    keep the Wine server up until standard input closes: it
-//                                       keeps key security only while it runs
 //   mireltest syserror CODE             the system's own text for an error code
 //   mireltest acp -                     the ANSI code page
 //   mireltest desktop -                 the names of the desktop folder's items
@@ -43,7 +41,9 @@
 //   mireltest holdfile PATH MS [AFTER]  open PATH for reading, sharing only reading (as a virus
 //                                       scanner or the shell reading an icon does), say so, and
 //                                       close it MS milliseconds later; with AFTER (a search
-//                                       pattern), MS milliseconds after something matches it
+//                                       pattern), MS milliseconds after something matches it,
+//                                       saying whether something still matches it then; at
+//                                       once when standard input closes
 //   mireltest menu CLSID state|quick|invoke [PATH...]  create the folder command of the first context
 //                                       menu (COM class CLSID) and ask it, for a selection of
 //                                       PATHs (none: an empty selection; "null": no array), its
@@ -51,7 +51,8 @@
 //                                       flags; with invoke, call Invoke and
 //                                       answer Yes to the question of each program it starts
 //   mireltest loaddll PATH MS          load the library PATH as a COM surrogate holds a handler
-//                                       (its image mapped), for MS milliseconds
+//                                       (its image mapped), for MS milliseconds, or until
+//                                       standard input closes
 //   mireltest samename A B [A B ...]    whether the link library takes paths A and B for one,
 //                                       by the system's ordinal comparison and by the upper-case
 //                                       table that stands in for it before Vista; a line a pair
@@ -74,9 +75,39 @@
 
 #include "linklib/file_system.h"
 #include "platform/win32/function_pointer.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/system_message.h"
+#include "platform/win32/wide_cast.h"
 #include "res/version.h"
 
 namespace {
+
+// The tool runs only under Wine, which is of the NT family: every function it calls is there,
+// so it imports them all directly and binds at run time only the link library under test. Every
+// resource it holds has an owner of the house's kinds.
+using platform::Owned;
+using platform::win32::AsUtf16;
+using platform::win32::ComApartment;
+using platform::win32::ComRef;
+using platform::win32::FileHandle;
+using platform::win32::FindHandle;
+using platform::win32::KernelHandle;
+using platform::win32::LocalMemory;
+using platform::win32::TaskMemory;
+
+void CloseKey(HKEY key) { ::RegCloseKey(key); }
+using RegistryKey = Owned<HKEY, CloseKey>;
+void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
+using Library = Owned<HMODULE, UnloadLibrary>;
+using ItemIdList = Owned<PIDLIST_ABSOLUTE, ::ILFree>;
+
+// A program this tool started: its process and its thread, each closed once.
+struct Started {
+    KernelHandle process;
+    KernelHandle thread;
+    DWORD id = 0;
+    HANDLE handle() const { return process.get(); }
+};
 
 constexpr int kIconControlId = 1088;  // the icon of a message box
 constexpr DWORD kBoxTimeoutMs = 20000;
@@ -283,34 +314,36 @@ int AnswerId(const std::wstring& answer) {
 
 // Starts a command line in directory (the current one when empty) and says which process it is;
 // false, said too, when it cannot be started.
-bool StartProgram(std::wstring commandLine, const std::wstring& directory, PROCESS_INFORMATION* process) {
+bool StartProgram(std::wstring commandLine, const std::wstring& directory, Started* started) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          directory.empty() ? nullptr : directory.c_str(), &startup, process)) {
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
         Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
         return false;
     }
-    Write("{\"pid\": " + std::to_string(process->dwProcessId) + "}\n");
+    started->process.reset(process.hProcess);
+    started->thread.reset(process.hThread);
+    started->id = process.dwProcessId;
+    Write("{\"pid\": " + std::to_string(started->id) + "}\n");
     return true;
 }
 
-// Says how the program ended, and lets go of it.
-int ReportExit(PROCESS_INFORMATION& process) {
+// Says how the program ended.
+int ReportExit(const Started& process) {
     DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::GetExitCodeProcess(process.handle(), &exitCode);
     Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     return 0;
 }
 
 int RunAndAnswer(const std::wstring& commandLine, const std::wstring& directory, const std::vector<std::wstring>& answers) {
-    PROCESS_INFORMATION process = {};
+    Started process;
     Write("{\"command\": " + Json(commandLine) + "}\n");
     if (!StartProgram(commandLine, directory, &process)) return 1;
     for (const std::wstring& answer : answers) {
-        HWND box = WaitForBox(process.hProcess, process.dwProcessId, kBoxTimeoutMs);
+        HWND box = WaitForBox(process.handle(), process.id, kBoxTimeoutMs);
         if (!box) {
             Write("{\"missing_box\": " + Json(answer) + "}\n");
             break;
@@ -318,22 +351,22 @@ int RunAndAnswer(const std::wstring& commandLine, const std::wstring& directory,
         Describe(box, "box");
         if (answer != L"user") Press(box, AnswerId(answer == L"ask" ? ReadAnswer() : answer));
         // Wait for this box to go before looking for the next one.
-        while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
+        while (::IsWindow(box) && ::WaitForSingleObject(process.handle(), 50) == WAIT_TIMEOUT) {}
     }
     // Anything shown after the scripted answers is reported and dismissed, so no run hangs.
     const DWORD start = ::GetTickCount();
     const bool waitForPerson = !answers.empty() && answers.back() == L"user";
-    while (::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-        if (HWND box = VisibleBox(process.dwProcessId)) {
+    while (::WaitForSingleObject(process.handle(), 50) == WAIT_TIMEOUT) {
+        if (HWND box = VisibleBox(process.id)) {
             ::Sleep(500);
             Describe(box, waitForPerson ? "box" : "unexpected_box");
             if (!waitForPerson) ::PostMessageW(box, WM_CLOSE, 0, 0);
-            while (::IsWindow(box) && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {}
+            while (::IsWindow(box) && ::WaitForSingleObject(process.handle(), 50) == WAIT_TIMEOUT) {}
             continue;
         }
         if (!waitForPerson && ::GetTickCount() - start > kExitTimeoutMs) {
             Write("{\"error\": \"timeout\"}\n");
-            ::TerminateProcess(process.hProcess, 99);
+            ::TerminateProcess(process.handle(), 99);
         }
     }
     return ReportExit(process);
@@ -354,25 +387,26 @@ public:
     explicit RemoteMemory(HWND window) {
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
-        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
-        if (process_) base_ = static_cast<char*>(::VirtualAllocEx(process_, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE));
+        process_.reset(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner));
+        if (process_.valid())
+            base_ = static_cast<char*>(::VirtualAllocEx(process_.get(), nullptr, kSize, MEM_COMMIT, PAGE_READWRITE));
     }
+    // The memory goes before the handle to its process does.
     ~RemoteMemory() {
-        if (base_) ::VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-        if (process_) ::CloseHandle(process_);
+        if (base_) ::VirtualFreeEx(process_.get(), base_, 0, MEM_RELEASE);
     }
     RemoteMemory(const RemoteMemory&) = delete;
     RemoteMemory& operator=(const RemoteMemory&) = delete;
 
     bool ok() const { return base_ != nullptr; }
     char* at(SIZE_T offset) const { return base_ + offset; }
-    void Put(SIZE_T offset, const void* data, SIZE_T size) const { ::WriteProcessMemory(process_, base_ + offset, data, size, nullptr); }
-    void Get(SIZE_T offset, void* data, SIZE_T size) const { ::ReadProcessMemory(process_, base_ + offset, data, size, nullptr); }
+    void Put(SIZE_T offset, const void* data, SIZE_T size) const { ::WriteProcessMemory(process_.get(), base_ + offset, data, size, nullptr); }
+    void Get(SIZE_T offset, void* data, SIZE_T size) const { ::ReadProcessMemory(process_.get(), base_ + offset, data, size, nullptr); }
 
     static constexpr SIZE_T kSize = 8192;
 
 private:
-    HANDLE process_ = nullptr;
+    KernelHandle process_;
     char* base_ = nullptr;
 };
 
@@ -500,12 +534,12 @@ void PressByText(HWND top, const std::wstring& text) {
 }
 
 int Wizard(const std::wstring& commandLine, const std::wstring& directory) {
-    PROCESS_INFORMATION process = {};
+    Started process;
     if (!StartProgram(commandLine, directory, &process)) return 1;
     std::string page;
     for (;;) {
         HWND top = nullptr;
-        page = SettledPage(process.hProcess, process.dwProcessId, page, &top);
+        page = SettledPage(process.handle(), process.id, page, &top);
         if (page.empty()) break;
         Write("{\"page\": " + page + "}\n");
         const std::wstring action = ReadAnswer();
@@ -515,10 +549,10 @@ int Wizard(const std::wstring& commandLine, const std::wstring& directory) {
         else Press(top, _wtoi(action.c_str()));
     }
     // A program left on a page is ended, so that nothing waits for it.
-    if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_TIMEOUT) {
+    if (::WaitForSingleObject(process.handle(), 5000) == WAIT_TIMEOUT) {
         Write("{\"left_on_a_page\": true}\n");
-        ::TerminateProcess(process.hProcess, 99);
-        ::WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+        ::TerminateProcess(process.handle(), 99);
+        ::WaitForSingleObject(process.handle(), kExitTimeoutMs);
     }
     return ReportExit(process);
 }
@@ -533,22 +567,23 @@ int Time(std::wstring commandLine, const std::wstring& directory, const std::wst
     const bool untilBox = mode == L"box" || mode == L"yes";
     // What a console program being timed prints must not mix with our own output.
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                               OPEN_EXISTING, 0, nullptr);
+    FileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                 OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
     PROCESS_INFORMATION process = {};
     LARGE_INTEGER start, end;
     ::QueryPerformanceCounter(&start);
     const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           directory.empty() ? nullptr : directory.c_str(), &startup, &process);
-    ::CloseHandle(nul);
+    nul.reset();
     if (!started) {
         Write("{\"error\": \"CreateProcess failed " + std::to_string(::GetLastError()) + "\"}\n");
         return 1;
     }
+    const KernelHandle thread(process.hThread), program(process.hProcess);
     HWND box = nullptr;
     bool shown = false;
     if (untilBox) {
@@ -572,20 +607,17 @@ int Time(std::wstring commandLine, const std::wstring& directory, const std::wst
     std::snprintf(figure, sizeof figure, "%.3f", Milliseconds(start, end));
     Write(std::string("{\"ms\": ") + figure + ", \"box\": " + (shown ? "true" : "false") + ", \"exit\": " +
           std::to_string(exitCode) + "}\n");
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     return 0;
 }
 
 std::wstring VerbCommand() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"" MIREL_VERB_KEY "\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"" MIREL_VERB_KEY "\\command", 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return std::wstring();
     wchar_t value[2048] = {};
     DWORD size = sizeof value - sizeof(wchar_t);
     DWORD type = 0;
-    ::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    ::RegCloseKey(key);
+    ::RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     return value;
 }
 
@@ -617,16 +649,15 @@ HKEY SplitRoot(std::wstring& subKey) {
 
 int Query(std::wstring subKey, const wchar_t* valueName) {
     HKEY root = SplitRoot(subKey);
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    RegistryKey key;
+    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         Write("{\"missing\": true}\n");
         return 0;
     }
     BYTE data[4096] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
-    const LONG status = ::RegQueryValueExW(key, valueName, nullptr, &type, data, &size);
-    ::RegCloseKey(key);
+    const LONG status = ::RegQueryValueExW(key.get(), valueName, nullptr, &type, data, &size);
     if (status != ERROR_SUCCESS) size = 0;  // a key without that value: no bytes
     std::string hex;
     for (DWORD i = 0; i < size; ++i) {
@@ -639,24 +670,21 @@ int Query(std::wstring subKey, const wchar_t* valueName) {
 }
 
 void EnablePrivilege(const wchar_t* name) {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    KernelHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put())) return;
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     if (::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
-        ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    ::CloseHandle(token);
+        ::AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
 }
 
 // Applies a security descriptor written in SDDL to an open key.
 LONG ApplySecurity(HKEY key, const wchar_t* sddl, SECURITY_INFORMATION what) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
         return static_cast<LONG>(::GetLastError());
-    const LONG status = ::RegSetKeySecurity(key, what, descriptor);
-    ::LocalFree(descriptor);
-    return status;
+    return ::RegSetKeySecurity(key, what, descriptor.get());
 }
 
 int Lock(std::wstring subKey, const std::wstring& mode) {
@@ -664,14 +692,13 @@ int Lock(std::wstring subKey, const std::wstring& mode) {
     EnablePrivilege(L"SeTakeOwnershipPrivilege");
     EnablePrivilege(L"SeRestorePrivilege");
     LONG status = ERROR_INVALID_PARAMETER;
-    HKEY key = nullptr;
-    if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC | WRITE_OWNER, &key)) == ERROR_SUCCESS) {
+    RegistryKey key;
+    if ((status = ::RegOpenKeyExW(root, subKey.c_str(), 0, WRITE_DAC | WRITE_OWNER, key.put())) == ERROR_SUCCESS) {
         if (mode == L"readonly")
-            status = ApplySecurity(key, L"D:P(A;;KR;;;WD)", DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION);
+            status = ApplySecurity(key.get(), L"D:P(A;;KR;;;WD)", DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION);
         else if (mode == L"sealed")
-            status = ApplySecurity(key, L"O:SYD:P", OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+            status = ApplySecurity(key.get(), L"O:SYD:P", OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
                                                         PROTECTED_DACL_SECURITY_INFORMATION);
-        ::RegCloseKey(key);
     }
     Write("{\"status\": " + std::to_string(status) + "}\n");
     return status == ERROR_SUCCESS ? 0 : 1;
@@ -684,10 +711,10 @@ std::string Ansi(const std::wstring& text) {
     return out;
 }
 
-HMODULE LinkLibrary() {
+Library LinkLibrary() {
     wchar_t windows[MAX_PATH] = {};
     ::GetWindowsDirectoryW(windows, MAX_PATH);
-    return ::LoadLibraryW((std::wstring(windows) + L"\\Vb5stkit.dll").c_str());
+    return Library(::LoadLibraryW((std::wstring(windows) + L"\\Vb5stkit.dll").c_str()));
 }
 
 void WriteLinkResult(LONG result) {
@@ -699,9 +726,9 @@ int CallLinkLibrary(wchar_t** texts, bool wide) {
     using platform::win32::LookUp;
     using CreateW = LONG(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
     using CreateA = LONG(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
-    HMODULE library = LinkLibrary();
-    const auto createW = LookUp<CreateW>(library, "fCreateShellLinkW");
-    const auto createA = LookUp<CreateA>(library, "fCreateShellLink");
+    const Library library = LinkLibrary();
+    const auto createW = LookUp<CreateW>(library.get(), "fCreateShellLinkW");
+    const auto createA = LookUp<CreateA>(library.get(), "fCreateShellLink");
     if (!(wide ? createW != nullptr : createA != nullptr)) {
         Write("{\"error\": \"no link library\"}\n");
         return 1;
@@ -717,24 +744,17 @@ int CallLinkLibrary(wchar_t** texts, bool wide) {
 
 // The target as a link file records it, read as the shell reads it.
 int LinkTarget(const wchar_t* file) {
-    ::CoInitialize(nullptr);
-    IShellLinkW* link = nullptr;
-    IPersistFile* persist = nullptr;
+    const ComApartment com(SUCCEEDED(::CoInitialize(nullptr)));
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> persist;
     wchar_t path[MAX_PATH] = {};
     wchar_t listed[MAX_PATH] = {};
-    HRESULT result = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                        reinterpret_cast<void**>(&link));
-    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    HRESULT result = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void());
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, persist.put_void());
     if (SUCCEEDED(result)) result = persist->Load(file, STGM_READ);
     if (SUCCEEDED(result)) result = link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
-    LPITEMIDLIST list = nullptr;
-    if (SUCCEEDED(result) && link->GetIDList(&list) == S_OK && list) {
-        ::SHGetPathFromIDListW(list, listed);
-        ::CoTaskMemFree(list);
-    }
-    if (persist) persist->Release();
-    if (link) link->Release();
-    ::CoUninitialize();
+    TaskMemory<LPITEMIDLIST> list;
+    if (SUCCEEDED(result) && link->GetIDList(list.put()) == S_OK && list.valid()) ::SHGetPathFromIDListW(list.get(), listed);
     Write(SUCCEEDED(result) ? "{\"target\": " + Json(listed[0] ? listed : path) + ", \"path\": " + Json(path) + "}\n"
                             : "{\"error\": \"unreadable " + std::to_string(static_cast<unsigned long>(result)) + "\"}\n");
     return SUCCEEDED(result) ? 0 : 1;
@@ -743,26 +763,20 @@ int LinkTarget(const wchar_t* file) {
 // The names of the desktop's items, as the shell lists them: its own folders and those that
 // Desktop\NameSpace adds.
 int DesktopItems() {
-    ::CoInitialize(nullptr);
-    IShellFolder* desktop = nullptr;
-    IEnumIDList* items = nullptr;
+    const ComApartment com(SUCCEEDED(::CoInitialize(nullptr)));
+    ComRef<IShellFolder> desktop;
+    ComRef<IEnumIDList> items;
     std::string names;
-    if (SUCCEEDED(::SHGetDesktopFolder(&desktop)) &&
-        desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items) == S_OK) {
-        LPITEMIDLIST item = nullptr;
-        while (items->Next(1, &item, nullptr) == S_OK) {
+    if (SUCCEEDED(::SHGetDesktopFolder(desktop.put())) &&
+        desktop->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items.put()) == S_OK) {
+        for (TaskMemory<LPITEMIDLIST> item; items->Next(1, item.put(), nullptr) == S_OK;) {
             STRRET name = {};
-            wchar_t* text = nullptr;
-            if (SUCCEEDED(desktop->GetDisplayNameOf(item, SHGDN_NORMAL, &name)) && SUCCEEDED(::StrRetToStrW(&name, item, &text))) {
-                names += (names.empty() ? "" : ",") + Json(text);
-                ::CoTaskMemFree(text);
-            }
-            ::CoTaskMemFree(item);
+            TaskMemory<wchar_t*> text;
+            if (SUCCEEDED(desktop->GetDisplayNameOf(item.get(), SHGDN_NORMAL, &name)) &&
+                SUCCEEDED(::StrRetToStrW(&name, item.get(), text.put())))
+                names += (names.empty() ? "" : ",") + Json(text.get());
         }
-        items->Release();
     }
-    if (desktop) desktop->Release();
-    ::CoUninitialize();
     Write("{\"items\": [" + names + "]}\n");
     return 0;
 }
@@ -775,12 +789,8 @@ int ShortName(const wchar_t* path) {
 }
 
 int SystemError(DWORD code) {
-    wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : L"";
-    if (text) ::LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n')) message.pop_back();
+    const LocalMemory<wchar_t*> text = platform::win32::SystemMessageW(code);
+    const std::wstring message = text.valid() ? text.get() : L"";
     Write("{\"text\": " + Json(message) + "}\n");
     return 0;
 }
@@ -788,8 +798,8 @@ int SystemError(DWORD code) {
 // Every entry of a folder, as a plain directory listing sees it, with its attributes.
 int Listing(const std::wstring& folder) {
     WIN32_FIND_DATAW entry = {};
-    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
+    const FindHandle search(::FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search.valid()) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
@@ -797,17 +807,13 @@ int Listing(const std::wstring& folder) {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
             Write("{\"name\": " + Json(name) + ", \"attributes\": " + std::to_string(entry.dwFileAttributes) + "}\n");
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &entry));
     return 0;
 }
 
 bool Exists(const wchar_t* pattern) {
     WIN32_FIND_DATAW entry = {};
-    const HANDLE search = ::FindFirstFileW(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    ::FindClose(search);
-    return true;
+    return FindHandle(::FindFirstFileW(pattern, &entry)).valid();
 }
 
 // Says the file is held, and by which process: its id and its start time (a FILETIME as one
@@ -820,35 +826,60 @@ void WriteHolding() {
           std::to_string(started) + "}\n");
 }
 
-// Holds a file open as another program would, for a while.
+// Set once standard input closes: the one who started a holder lets go of it early by closing it.
+DWORD WINAPI WaitForInputToClose(void* closed) {
+    char byte;
+    DWORD read = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr) && read > 0) {}
+    ::SetEvent(static_cast<HANDLE>(closed));
+    return 0;
+}
+
+class LetGo {
+public:
+    LetGo() : closed_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+              reader_(::CreateThread(nullptr, 0, WaitForInputToClose, closed_.get(), 0, nullptr)) {}
+    // Waits up to milliseconds; true when let go meanwhile.
+    bool Within(DWORD milliseconds) const { return ::WaitForSingleObject(closed_.get(), milliseconds) == WAIT_OBJECT_0; }
+
+private:
+    KernelHandle closed_;
+    KernelHandle reader_;
+};
+
+// Holds a file open as another program would, for a while, or until let go.
 // With deletion shared (as the shell and many scanners open files), the file may be deleted or
 // renamed meanwhile, but a deleted one keeps its name until it is let go.
 int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after, DWORD share = FILE_SHARE_READ) {
-    const HANDLE file = ::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    FileHandle file(::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
     WriteHolding();
+    const LetGo letGo;
     if (after) {
-        for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs; ++waited) ::Sleep(1);
+        for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs && !letGo.Within(1); ++waited) {}
     }
-    ::Sleep(milliseconds);
-    ::CloseHandle(file);
-    Write("{\"released\": true}\n");
+    letGo.Within(milliseconds);
+    // Whether what it waited for is still there as it lets go: for a file that another program
+    // is to rename over the held one, that the rename had to wait for it.
+    const bool pending = after && Exists(after);
+    file.reset();
+    Write(std::string("{\"released\": true, \"pending\": ") + (pending ? "true" : "false") + "}\n");
     return 0;
 }
 
 // Keeps a library loaded for a while, as Explorer's COM surrogate keeps a handler.
 int LoadLibraryFor(const wchar_t* path, DWORD milliseconds) {
-    const HMODULE library = ::LoadLibraryExW(path, nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (!library) {
+    Library library(::LoadLibraryExW(path, nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    if (!library.valid()) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
     WriteHolding();
-    ::Sleep(milliseconds);
-    ::FreeLibrary(library);
+    LetGo().Within(milliseconds);
+    library.reset();
     Write("{\"released\": true}\n");
     return 0;
 }
@@ -856,7 +887,7 @@ int LoadLibraryFor(const wchar_t* path, DWORD milliseconds) {
 // Answers Yes to the first box of each of count other processes, then waits for each to end.
 void AnswerProgramsStartedByOthers(DWORD count) {
     std::vector<DWORD> answered;
-    std::vector<HANDLE> processes;
+    std::vector<KernelHandle> processes;
     const DWORD start = ::GetTickCount();
     while (answered.size() < count && ::GetTickCount() - start < kBoxTimeoutMs * count) {
         BoxSearch search = {0, nullptr, &answered};
@@ -866,17 +897,17 @@ void AnswerProgramsStartedByOthers(DWORD count) {
             continue;
         }
         ::Sleep(300);  // let the box finish drawing
-        processes.push_back(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, search.owner));
+        processes.emplace_back(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, search.owner));
         Write("{\"pid\": " + std::to_string(search.owner) + "}\n");
         Describe(search.found, "box");
         answered.push_back(search.owner);
         Press(search.found, IDYES);
     }
-    for (HANDLE process : processes) {
+    for (const KernelHandle& process : processes) {
         DWORD exitCode = 259;
-        if (process && ::WaitForSingleObject(process, kExitTimeoutMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(process, &exitCode);
+        if (process.valid() && ::WaitForSingleObject(process.get(), kExitTimeoutMs) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.get(), &exitCode);
         Write("{\"exit\": " + std::to_string(exitCode) + "}\n");
-        if (process) ::CloseHandle(process);
     }
 }
 
@@ -904,58 +935,51 @@ DWORD WINAPI CloseOwnBoxes(void*) {
 }
 
 int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<std::wstring>& paths) {
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const ComApartment com(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     CLSID clsid = {};
     ::CLSIDFromString(classId, &clsid);
-    IExplorerCommand* command = nullptr;
-    HRESULT result = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerCommand,
-                                        reinterpret_cast<void**>(&command));
+    ComRef<IExplorerCommand> command;
+    HRESULT result = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerCommand, command.put_void());
     if (FAILED(result)) {
         Write("{\"error\": " + Hex(result) + "}\n");
         return 1;
     }
-    IShellItemArray* items = nullptr;
+    ComRef<IShellItemArray> items;
     const bool noArray = paths.size() == 1 && paths[0] == L"null";
     if (!noArray) {
-        std::vector<PIDLIST_ABSOLUTE> lists;
-        for (const std::wstring& path : paths) lists.push_back(::ILCreateFromPathW(path.c_str()));
-        result = ::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(lists.size()),
-                                                     const_cast<PCIDLIST_ABSOLUTE_ARRAY>(lists.data()), &items);
-        for (PIDLIST_ABSOLUTE list : lists) ::ILFree(list);
+        std::vector<ItemIdList> owners;
+        std::vector<PCIDLIST_ABSOLUTE> lists;
+        for (const std::wstring& path : paths) {
+            owners.emplace_back(::ILCreateFromPathW(path.c_str()));
+            lists.push_back(owners.back().get());
+        }
+        result = ::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(lists.size()), lists.data(), items.put());
         if (FAILED(result)) Write("{\"array_error\": " + Hex(result) + "}\n");
     }
     EXPCMDSTATE state = ECS_DISABLED;
     // "quick" asks as Explorer does while it draws the menu (fOkToBeSlow false).
-    const HRESULT stated = command->GetState(items, action == L"quick" ? FALSE : TRUE, &state);
-    LPWSTR title = nullptr, icon = nullptr;
-    command->GetTitle(items, &title);
-    command->GetIcon(items, &icon);
+    const HRESULT stated = command->GetState(items.get(), action == L"quick" ? FALSE : TRUE, &state);
+    TaskMemory<LPWSTR> title, icon;
+    command->GetTitle(items.get(), title.put());
+    command->GetIcon(items.get(), icon.put());
     EXPCMDFLAGS flags = 0;
     command->GetFlags(&flags);
     Write("{\"state\": " + std::to_string(state) + ", \"state_result\": " + Hex(stated) + ", \"title\": " +
-          Json(title ? title : L"") + ", \"icon\": " + Json(icon ? icon : L"") + ", \"flags\": " + std::to_string(flags) + "}\n");
-    ::CoTaskMemFree(title);
-    ::CoTaskMemFree(icon);
+          Json(title.valid() ? title.get() : L"") + ", \"icon\": " + Json(icon.valid() ? icon.get() : L"") + ", \"flags\": " + std::to_string(flags) + "}\n");
     if (action == L"invoke") {
         ::InterlockedExchange(&g_watchingOwnBoxes, 1);
-        HANDLE watcher = ::CreateThread(nullptr, 0, CloseOwnBoxes, nullptr, 0, nullptr);
-        result = command->Invoke(items, nullptr);
+        const KernelHandle watcher(::CreateThread(nullptr, 0, CloseOwnBoxes, nullptr, 0, nullptr));
+        result = command->Invoke(items.get(), nullptr);
         ::InterlockedExchange(&g_watchingOwnBoxes, 0);
-        if (watcher) {
-            ::WaitForSingleObject(watcher, INFINITE);
-            ::CloseHandle(watcher);
-        }
+        if (watcher.valid()) ::WaitForSingleObject(watcher.get(), INFINITE);
         Write("{\"invoked\": " + Hex(result) + "}\n");
         if (SUCCEEDED(result)) AnswerProgramsStartedByOthers(static_cast<DWORD>(paths.size()));
     }
-    if (items) items->Release();
-    command->Release();
-    ::CoUninitialize();
     return 0;
 }
 
 int SameName(const wchar_t* a, const wchar_t* b) {
-    const linklib::Path pathA(reinterpret_cast<const char16_t*>(a)), pathB(reinterpret_cast<const char16_t*>(b));
+    const linklib::Path pathA(AsUtf16(a)), pathB(AsUtf16(b));
     const bool ordinal = linklib::SamePathText(pathA, pathB);
     const bool upperCase = linklib::SameTextByUpperCase(pathA.view(), pathB.view());
     Write(std::string("{\"ordinal\": ") + (ordinal ? "true" : "false") + ", \"upper_case\": " + (upperCase ? "true" : "false") +
@@ -992,11 +1016,6 @@ int wmain() {
     if (command == L"desktop") return DesktopItems();
     if (command == L"acp") {
         Write("{\"acp\": " + std::to_string(::GetACP()) + "}\n");
-        return 0;
-    }
-    if (command == L"hold") {
-        Write("{\"holding\": true}\n");
-        ReadAnswer();
         return 0;
     }
     if (command == L"lock" && count >= 4) return Lock(argv[2], argv[3]);

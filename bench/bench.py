@@ -15,7 +15,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / part) for part in ("tools", "tests/harness")]
 import product  # noqa: E402
 import wineenv  # noqa: E402
 
@@ -85,11 +85,11 @@ def main():
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll", BUILD / "bench" / "floor.exe",
                        BUILD / "bench" / "floor_question.exe", BUILD / "bench" / "floor_link.exe",
                        BUILD / "bench" / "nothing.exe")
-        # One server for the whole bench, as on a desktop where it is always there, held the way
-        # the tests hold one (so that no run waits for it to end). Its helper processes (services,
+        # One server for the whole bench, as on a desktop where it is always there, kept up the
+        # way the tests keep one (so that no run waits for it). Its helper processes (services,
         # the desktop) outlive every run: start them with no output to hold.
         tool = wineenv.Tool(prefix, BUILD / "mireltest.exe")
-        held.enter_context(prefix.server_held(tool))
+        held.enter_context(prefix.server_held())
         subprocess.run(["wine", prefix.windows_path(tool.path), "syserror", "1"], env=prefix.env, cwd=prefix.drive_c,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         folder = prefix.drive_c / "ベンチ フォルダ"

@@ -16,7 +16,7 @@ from pathlib import Path
 LOCALE = "ja_JP.UTF-8"
 CODE_PAGE = "cp932"
 
-ROOT = Path(__file__).resolve().parents[1]
+ROOT = Path(__file__).resolve().parents[2]
 DIST = ROOT / "dist"                  # what the build ships
 WINDOWS_BUILD = ROOT / "build" / "win"  # the tests' and the benchmark's own Windows programs
 WINDOWS_BUILD_64 = ROOT / "build" / "win64"  # the tests' own 64-bit Windows programs
@@ -27,6 +27,9 @@ TEMPLATES = ROOT / "build" / "wine-templates"  # one new prefix of each kind, co
 # unless told otherwise.
 WIN32 = "win32"
 WIN64 = "win64"
+
+# What the program that keeps a prefix's Wine server up says once it is.
+KEEPER_READY = "mirel-server-up"
 
 
 def utf16z(text):
@@ -87,7 +90,7 @@ class Prefix:
         self.display = display
         self.locale = locale
         self.arch = arch
-        self.held = False  # inside server_held()
+        self.keeper = None  # the program that keeps the Wine server up between runs (keep_server)
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.root),
@@ -142,38 +145,62 @@ class Prefix:
                 made.touch()
         return template
 
+    def keep_server(self):
+        """Keeps the prefix's Wine server up from now until wait(): a Windows command interpreter
+        that reads its commands from a pipe, and so runs until the pipe closes. A run then meets
+        the server and Wine's own services already up; starting them anew, and letting them end,
+        costs some ten times the run."""
+        if self.keeper is not None:
+            return
+        keeper = subprocess.Popen(["wine", "cmd", "/q", "/k", "echo " + KEEPER_READY], env=self.env, cwd=self.drive_c,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        for line in keeper.stdout:
+            if KEEPER_READY.encode() in line:
+                break
+        else:
+            raise RuntimeError("the Wine server of %s did not come up" % self.root)
+        self.keeper = keeper
+
     def wait(self):
+        """Lets the Wine server end, and waits for it and for everything it ran: what holds only
+        while it runs (key security, a process still running) is gone, and what waits for its
+        next start (the renames of PendingFileRenameOperations) happens at the next run."""
+        if self.keeper is not None:
+            keeper, self.keeper = self.keeper, None
+            keeper.stdin.close()
+            keeper.wait(timeout=60)
+            keeper.stdout.close()
         subprocess.run(["wineserver", "-w"], env=self.env, check=False)
 
     @contextlib.contextmanager
-    def server_held(self, tool):
-        """Keeps one Wine server up for the block, which key security needs (the server keeps it in
-        memory only), then lets the server end, so that no lock outlives the block."""
-        holder = subprocess.Popen(["wine", tool.prefix.windows_path(tool.path), "hold", "-"], env=self.env,
-                                  cwd=self.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
+    def server_held(self):
+        """One Wine server up for the whole block, which key security needs (the server keeps it
+        in memory only), and ended after it, so that no lock outlives the block."""
+        self.keep_server()
         try:
-            assert b"holding" in holder.stdout.readline()
-            self.held = True
             yield
         finally:
-            self.held = False
-            holder.stdin.close()
-            holder.wait(timeout=60)
             self.wait()
 
     def destroy(self):
+        if self.keeper is not None:
+            self.keeper.kill()
+            self.keeper.wait()
+            self.keeper.stdin.close()
+            self.keeper.stdout.close()
+            self.keeper = None
         subprocess.run(["wineserver", "-k"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def run_wine(self, args, check=False, timeout=120, cwd=None, env=None):
-        """Runs a Windows program to its end, like subprocess.run with capture_output, and then,
-        unless a server is held, waits for the Wine server to end, so that the next run starts one
-        afresh rather than meeting this one's server and services on their way out. The output goes
-        into files: what Wine starts on the way (its desktop, its services) inherits the standard
-        error the debug messages go to, and outlives the run while a held server keeps it up, so a
-        pipe would not end with the run."""
+        """Runs a Windows program to its end, like subprocess.run with capture_output, on the
+        prefix's Wine server, kept up (keep_server) until wait(). The output goes into files: what
+        Wine starts on the way (its desktop, its services) inherits the standard error the debug
+        messages go to, and outlives the run while the server is up, so a pipe would not end with
+        the run."""
+        if (self.root / "system.reg").exists():  # a prefix made, not one wineboot is making
+            self.keep_server()
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(["wine"] + list(args), env=env or self.env, stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=err, timeout=timeout,
@@ -181,8 +208,6 @@ class Prefix:
             out.seek(0)
             err.seek(0)
             done.stdout, done.stderr = out.read(), err.read()
-        if not self.held:
-            self.wait()
         if check:
             done.check_returncode()
         return done
@@ -196,6 +221,17 @@ class Prefix:
         """Copies the given files into the prefix's Windows directory."""
         for file in files:
             shutil.copy(file, self.windows / Path(file).name)
+
+
+class Holder(subprocess.Popen):
+    """A program of the test tool's that holds a file until it is let go. Killing its loader would
+    not do: the Windows process outlives it, and the file with it."""
+
+    def release(self):
+        """Lets go of the file at once (again: nothing), and waits for the holder to end."""
+        if not self.stdin.closed:
+            self.stdin.close()
+        return self.wait(timeout=60)
 
 
 class Tool:
@@ -313,12 +349,13 @@ class Tool:
         loaded, as a COM surrogate holds a handler; share_delete: deletion shared too, as the shell
         opens files), and gives back the holder once the file is open (its Windows process id in
         windows_pid, its start time in windows_start); it lets go milliseconds later, or
-        milliseconds after something matches the Windows search pattern after (wait() for it)."""
+        milliseconds after something matches the Windows search pattern after (wait() for it), or
+        at once on release()."""
         how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile"
-        holder = subprocess.Popen(["wine", self.prefix.windows_path(self.path), how,
-                                   self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
-                                  env=self.prefix.env, cwd=self.prefix.drive_c, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
+        holder = Holder(["wine", self.prefix.windows_path(self.path), how,
+                         self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
+                        env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL)
         line = holder.stdout.readline()
         assert b"holding" in line, line
         said = json.loads(line.decode("utf-8"))

@@ -11,7 +11,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / part) for part in ("tools", "tests/harness")]
 import wineenv  # noqa: E402
 from wineenv import DIST, ROOT, WINDOWS_BUILD  # noqa: E402
 

@@ -1,0 +1,26 @@
+#include "platform/win32/system_message.h"
+
+#include <cstddef>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+
+}  // namespace
+
+// A message that ends in a line break would show as an empty line at the end of a box.
+LocalMemory<wchar_t*> SystemMessageW(DWORD error) {
+    LocalMemory<wchar_t*> message;
+    if (::FormatMessageW(kFlags, nullptr, error, 0, reinterpret_cast<wchar_t*>(message.put()), 0, nullptr) == 0) message.reset();
+    if (!message.valid()) return message;
+    wchar_t* text = message.get();
+    std::size_t end = 0;
+    while (text[end] != L'\0') ++end;
+    for (; end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n'); --end) text[end - 1] = L'\0';
+    if (text[0] == L'\0') message.reset();
+    return message;
+}
+
+}  // namespace platform::win32
