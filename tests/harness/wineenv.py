@@ -11,6 +11,7 @@ import pwd
 import shutil
 import subprocess
 import tempfile
+import threading
 from pathlib import Path
 
 LOCALE = "ja_JP.UTF-8"
@@ -277,12 +278,19 @@ class Tool:
             process.kill()
         return pages, exit_code
 
-    def verb_asking(self, folder, answer_for):
+    def verb_asking(self, folder, answer_for, debug=None, on_debug_line=None):
         """Runs the verb and answers its first box with answer_for(box, process_id), called once it
-        is shown, with the Windows process id of the program."""
+        is shown, with the Windows process id of the program. With debug (Wine's debug channels,
+        as WINEDEBUG takes them), on_debug_line(line) sees each line Wine writes of them, as it is
+        written."""
         command = ["wine", self.prefix.windows_path(self.path), "verb", folder, "ask"]
-        with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
+        env = dict(self.prefix.env, WINEDEBUG=debug) if debug else self.prefix.env
+        with subprocess.Popen(command, env=env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE if debug else subprocess.DEVNULL) as process:
+            if debug:
+                reader = threading.Thread(target=lambda: [on_debug_line(raw.decode("utf-8", "replace"))
+                                                          for raw in process.stderr], daemon=True)
+                reader.start()
             lines = []
             for raw in process.stdout:
                 if not raw.startswith(b"{"):

@@ -1,7 +1,6 @@
 """Favourites a user sees and keeps: every link with ordinary attributes, whether new, replaced
 or numbered; paths told apart as the file system tells them, not as a language does; and an old
 link that another program holds open is replaced once it lets go, or kept whole when it does not."""
-import json
 import os
 
 import pytest
@@ -106,21 +105,26 @@ def answer_yes_while_held(tool, link, milliseconds, holders, after=None, share_d
 
 
 def test_an_old_link_held_open_for_a_moment_is_replaced_once_let_go(tool, favorites, place):
-    """The holder lets go 300 ms after the new link's temporary file appears: held when the
-    rename comes, a few milliseconds later, and let go well within the time it is retried."""
+    """The holder lets go the moment the program first tries to give the new link its name (Wine's
+    trace of the rename says when): that try meets the old link held and is refused, and the
+    program tries again, within the time it keeps trying, and replaces it."""
     folder = place("一瞬だけ")
     link = favorites / "一瞬だけ.lnk"
     assert tool.verb(folder, "yes").exit_code == 0
     holders = []
-    temporary = tool.prefix.windows_path(favorites) + "\\~mirel-*.tmp"
+    renames = []
 
-    run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 300, holders, after=temporary))
-    holders[0].wait(timeout=60)
-    released = json.loads(holders[0].stdout.read().decode("utf-8").splitlines()[-1])
+    def let_go_at_the_first_rename(line):
+        if "MoveFileWithProgressW" in line and "~mirel-" in line:
+            renames.append(line)
+            if holders:
+                holders[0].release()
 
-    # The new link was still waiting under its temporary name when the holder let go: the rename
-    # was tried while the old link was held, and was tried again.
-    assert released == {"released": True, "pending": True}
+    run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 20000, holders), debug="trace+file",
+                           on_debug_line=let_go_at_the_first_rename)
+    holders[0].release()
+
+    assert len(renames) >= 2, renames  # refused while held, then done
     assert_linked(run, tool, favorites, folder)
     assert everything_in(favorites) == ["一瞬だけ.lnk"]
 
