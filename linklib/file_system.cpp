@@ -86,16 +86,25 @@ bool IsHeldOpen(DWORD error, const Path& from, const Path& to) {
 }
 
 // Runs attempt until it succeeds, fails for another reason than a file held open, or
-// kHeldFileWaitMs have passed; the last error is the last attempt's.
+// kHeldFileWaitMs have passed; the last error is the last attempt's. A refusal that looks like
+// a held file's (ERROR_ACCESS_DENIED) while nothing holds either file any more is tried once
+// more at once: the holder may have let go between the try and the look, and only a second
+// refusal tells a folder or a permission that refuses it.
 template <typename Attempt>
 bool RetryWhileHeld(Attempt attempt, const Path& from, const Path& to) {
     const DWORD start = ::GetTickCount();
     DWORD pause = 10;
+    bool triedOnceLetGo = false;
     for (;;) {
         if (attempt()) return true;
         const DWORD error = ::GetLastError();
         const DWORD waited = ::GetTickCount() - start;
-        if (waited >= kHeldFileWaitMs || !IsHeldOpen(error, from, to)) {
+        const bool held = waited < kHeldFileWaitMs && IsHeldOpen(error, from, to);
+        if (!held && error == ERROR_ACCESS_DENIED && waited < kHeldFileWaitMs && !triedOnceLetGo) {
+            triedOnceLetGo = true;
+            continue;
+        }
+        if (!held) {
             ::SetLastError(error);
             return false;
         }

@@ -237,9 +237,8 @@ public:
         if (const HRESULT got = ::GetHGlobalFromStream(memory.get(), &global); FAILED(got)) return ErrorOf(got);
         const void* bytes = ::GlobalLock(global);
         if (!bytes) return LastErrorOr(ERROR_NOT_ENOUGH_MEMORY);
-        const DWORD error = WriteAll(file, static_cast<const BYTE*>(bytes), size.LowPart);
-        ::GlobalUnlock(global);
-        return error;
+        const platform::win32::GlobalMemoryLock locked(global);
+        return WriteAll(file, static_cast<const BYTE*>(bytes), size.LowPart);
     }
 
 private:

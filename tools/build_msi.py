@@ -4,11 +4,11 @@ installer/mirel.wxs.
 
 The product's facts come from res/version.h through tools/product.py, as for the setup
 program. wixl (msitools) cannot write text outside its default code page, so it builds the
-package with ASCII stand-ins, and msibuild then sets the package's code page to 932 and writes
-the real texts into its tables, where Windows Installer reads them in that code page. What wixl
-and msibuild cannot write at all is set afterwards: the files' versions and language, a
-component's condition, a REG_EXPAND_SZ value, and the summary information (code page 932, the
-product's own texts, fixed dates and a package code derived from the package's content).
+package with ASCII stand-ins; everything else wixl cannot write (the code page, the real texts,
+a few columns and rows, the dialogs) is written into the package afterwards with msibuild, each
+by a patch named for it (WHAT_WIXL_CANNOT_WRITE, in the order they run); last, our own code
+writes the summary information (code page 932, the product's own texts, fixed dates and a
+package code derived from the package's content).
 
 Usage: build_msi.py [--platform x86|x64] [--version X.Y.Z] [--output FILE]
        (--version: for a test of upgrades)
@@ -283,6 +283,120 @@ def ui_tables(facts):
     }
 
 
+
+# What wixl cannot write, each written into its package afterwards by a patch of its own, in
+# this order: wixl holds texts in one code page of its own choosing and knows neither a table's
+# code page nor several of the tables' columns, so msibuild (which can) imports tables and runs
+# SQL on the package. Each patch takes the package and what the build knows.
+
+def code_page_932_and_the_navigation_panes_condition(package, **_):
+    """The package's code page, 932, in which Windows Installer reads every text; and the
+    navigation pane's feature at level 0 (not installed) when NAVIGATIONPANE=0, a Condition row
+    that wixl has no element for."""
+    with tempfile.TemporaryDirectory() as scratch:
+        code_page = Path(scratch) / "_ForceCodepage.idt"
+        code_page.write_bytes(b"\r\n\r\n%d\t_ForceCodepage\r\n" % CODE_PAGE)
+        condition = Path(scratch) / "Condition.idt"
+        condition.write_bytes(b"Feature_\tLevel\tCondition\r\ns38\ti2\tS255\r\nCondition\tFeature_\tLevel\r\n"
+                              b"NavigationPane\t0\tNAVIGATIONPANE = \"0\"\r\n")
+        msibuild(package, "-i", str(code_page), str(condition))
+
+
+def real_texts_for_their_stand_ins(package, texts, **_):
+    """Each Japanese text where wixl wrote its ASCII stand-in (STAND_INS), wherever one stands."""
+    for name, stand_in in STAND_INS.items():
+        for table, column in (("Property", "Value"), ("Registry", "Value"), ("LaunchCondition", "Description"),
+                              ("Feature", "Title")):
+            msibuild(package, "-q", "UPDATE `%s` SET `%s` = %s WHERE `%s` = %s"
+                     % (table, column, sql_text(texts[name]), column, sql_text(stand_in)))
+
+
+def the_shells_library_as_an_expandable_string(package, **_):
+    """The shell's own library as REG_EXPAND_SZ (#%), which wixl cannot write."""
+    msibuild(package, "-q", "UPDATE `Registry` SET `Value` = '#%%SystemRoot%\\system32\\shell32.dll' "
+                            "WHERE `Value` = 'MIREL-SHELL32'")
+
+
+def the_folder_only_on_vista_and_later(package, **_):
+    """The navigation pane's folder on Windows Vista and later only, where the shell has the
+    delegate folder: a component condition, which wixl does not write."""
+    msibuild(package, "-q", "UPDATE `Component` SET `Condition` = 'VersionNT >= 600' "
+                            "WHERE `Component` = 'NavigationPaneFolder'")
+
+
+def an_upgrade_rule_that_takes_the_same_version(package, version, **_):
+    """The same version replaces the other platform's package (the 32-bit one that went onto a
+    64-bit Windows): the upgrade rule's highest version counts too (VersionMaxInclusive), which
+    wixl's MajorUpgrade leaves out. Attributes is part of the table's key, so the rule is written
+    anew."""
+    msibuild(package, "-q", "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
+    msibuild(package, "-q", "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
+                            "VALUES ('%s', '%s', 513, 'WIX_UPGRADE_DETECTED')" % (product.UPGRADE_CODE, version))
+
+
+def public_properties_for_the_installing_service(package, first_menu, **_):
+    """NAVIGATIONPANE (and FIRSTMENU) pass from the command line to the installing service, as
+    SecureCustomProperties, which wixl fills with its own alone."""
+    secure = "WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;NAVIGATIONPANE" + (";FIRSTMENU" if first_menu else "")
+    msibuild(package, "-q", "UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'SecureCustomProperties'" % secure)
+
+
+def the_first_menus_custom_actions(package, facts, first_menu, **_):
+    """The x64 package's first menu: its feature's condition and its custom actions, in the
+    execute sequence. The CustomAction table is imported whole (it is empty), since msibuild's
+    SQL takes no quote inside a text."""
+    if not first_menu:
+        return
+    msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
+             % sql_text(FIRST_MENU_CONDITION))
+    actions = first_menu_actions(facts, build_msix.family_of(first_menu))
+    rows = "".join("%s\t%d\t%s\t%s\t\r\n" % (action, kind, source, target) for action, kind, source, target, _, _ in actions)
+    with tempfile.TemporaryDirectory() as scratch:
+        table = Path(scratch) / "CustomAction.idt"
+        table.write_bytes(("Action\tType\tSource\tTarget\tExtendedType\r\ns72\ti2\tS72\tS255\tI4\r\n"
+                           "CustomAction\tAction\r\n" + rows).encode("ascii"))
+        msibuild(package, "-i", str(table))
+    for action, _, _, _, condition, sequence in actions:
+        msibuild(package, "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
+                 % (sql_text(action), sql_text(condition), sequence))
+
+
+def the_dialogs_of_a_double_click(package, facts, **_):
+    """The dialogs (ui_tables), in the user interface's sequence alone, in the product's font:
+    wixl writes no dialog."""
+    with tempfile.TemporaryDirectory() as scratch:
+        tables = []
+        for name, content in ui_tables(facts).items():
+            (Path(scratch) / name).write_bytes(content)
+            tables.append(str(Path(scratch) / name))
+        msibuild(package, "-i", *tables)
+    for dialog, condition, sequence in UI_SEQUENCE:
+        msibuild(package, "-q", "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
+                 % (sql_text(dialog), sql_text(condition), sequence))
+    msibuild(package, "-q", "INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'MirelText')")
+
+
+def versioned_files(package, facts, **_):
+    """Each file's version and language, as its version record says, so that Windows Installer
+    compares versions: wixl leaves them empty."""
+    for name in FILES:
+        msibuild(package, "-q", "UPDATE `File` SET `Version` = '%s', `Language` = '%d' WHERE `File` = '%s'"
+                 % (facts["dotted_version"], LANGUAGE, name))
+
+
+WHAT_WIXL_CANNOT_WRITE = (
+    code_page_932_and_the_navigation_panes_condition,
+    real_texts_for_their_stand_ins,
+    the_shells_library_as_an_expandable_string,
+    the_folder_only_on_vista_and_later,
+    an_upgrade_rule_that_takes_the_same_version,
+    public_properties_for_the_installing_service,
+    the_first_menus_custom_actions,
+    the_dialogs_of_a_double_click,
+    versioned_files,
+)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", help="the package's version, in place of the one in res/version.h")
@@ -333,65 +447,8 @@ def main():
         command += ["-D", "%s=%s" % (name, value)]
     subprocess.run(command + ["installer/mirel.wxs"], check=True, cwd=ROOT)
 
-    with tempfile.TemporaryDirectory() as scratch:
-        code_page = Path(scratch) / "_ForceCodepage.idt"
-        code_page.write_bytes(b"\r\n\r\n%d\t_ForceCodepage\r\n" % CODE_PAGE)
-        # The navigation pane's feature at level 0, not installed, when NAVIGATIONPANE=0.
-        condition = Path(scratch) / "Condition.idt"
-        condition.write_bytes(b"Feature_\tLevel\tCondition\r\ns38\ti2\tS255\r\nCondition\tFeature_\tLevel\r\n"
-                              b"NavigationPane\t0\tNAVIGATIONPANE = \"0\"\r\n")
-        msibuild(output, "-i", str(code_page), str(condition))
-    queries = []
-    for name, stand_in in STAND_INS.items():
-        for table, column in (("Property", "Value"), ("Registry", "Value"), ("LaunchCondition", "Description"),
-                              ("Feature", "Title")):
-            queries.append("UPDATE `%s` SET `%s` = %s WHERE `%s` = %s"
-                           % (table, column, sql_text(texts[name]), column, sql_text(stand_in)))
-    # The shell's own library, as REG_EXPAND_SZ (#%), which wixl cannot write.
-    queries.append("UPDATE `Registry` SET `Value` = '#%%SystemRoot%\\system32\\shell32.dll' WHERE `Value` = 'MIREL-SHELL32'")
-    # Windows Vista and later only, where the shell has the delegate folder.
-    queries.append("UPDATE `Component` SET `Condition` = 'VersionNT >= 600' WHERE `Component` = 'NavigationPaneFolder'")
-    # The same version replaces the other platform's package (the 32-bit one that went onto a
-    # 64-bit Windows): the upgrade rule's highest version counts too (VersionMaxInclusive).
-    # Attributes is part of the table's key, so the rule is written anew.
-    queries.append("DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
-    queries.append("INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
-                   "VALUES ('%s', '%s', 513, 'WIX_UPGRADE_DETECTED')" % (product.UPGRADE_CODE, version))
-    # NAVIGATIONPANE (and FIRSTMENU) are public and pass to the installing service.
-    secure = "WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;NAVIGATIONPANE" + (";FIRSTMENU" if options.first_menu else "")
-    queries.append("UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'SecureCustomProperties'" % secure)
-    if options.first_menu:
-        queries.append("INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
-                       % sql_text(FIRST_MENU_CONDITION))
-        actions = first_menu_actions(facts, build_msix.family_of(options.first_menu))
-        # Imported whole (the table is empty), since msibuild's SQL takes no quote inside a text.
-        rows = "".join("%s\t%d\t%s\t%s\t\r\n" % (action, kind, source, target)
-                       for action, kind, source, target, _, _ in actions)
-        with tempfile.TemporaryDirectory() as scratch:
-            table = Path(scratch) / "CustomAction.idt"
-            table.write_bytes(("Action\tType\tSource\tTarget\tExtendedType\r\ns72\ti2\tS72\tS255\tI4\r\n"
-                               "CustomAction\tAction\r\n" + rows).encode("ascii"))
-            msibuild(output, "-i", str(table))
-        for action, _, _, _, condition, sequence in actions:
-            queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
-                           % (sql_text(action), sql_text(condition), sequence))
-    # The dialogs of a double-click, in the user interface's sequence, in the product's font.
-    with tempfile.TemporaryDirectory() as scratch:
-        tables = []
-        for name, content in ui_tables(facts).items():
-            (Path(scratch) / name).write_bytes(content)
-            tables.append(str(Path(scratch) / name))
-        msibuild(output, "-i", *tables)
-    for dialog, condition, sequence in UI_SEQUENCE:
-        queries.append("INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
-                       % (sql_text(dialog), sql_text(condition), sequence))
-    queries.append("INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'MirelText')")
-    # Versioned files, as their version records say, so that Windows Installer compares versions.
-    for name in FILES:
-        queries.append("UPDATE `File` SET `Version` = '%s', `Language` = '%d' WHERE `File` = '%s'"
-                       % (facts["dotted_version"], LANGUAGE, name))
-    for query in queries:
-        msibuild(output, "-q", query)
+    for patch in WHAT_WIXL_CANNOT_WRITE:
+        patch(output, texts=texts, facts=facts, version=version, first_menu=options.first_menu)
     template = "%s;%d" % ("Intel" if platform == "x86" else "x64", LANGUAGE)
     write_summary(output, texts, package_code_for(version, platform, options.first_menu), source_date(), template)
 

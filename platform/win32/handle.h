@@ -29,6 +29,19 @@ void ReleaseInterface(Interface* pointer) {
 template <typename Interface>
 using ComRef = Owned<Interface*, ReleaseInterface<Interface>>;
 
+// A registry key from RegOpenKeyEx or RegCreateKeyEx, closed with RegCloseKey: for programs that
+// import advapi32.dll directly (the program's own keys go through its late-bound registry).
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+using RegistryKey = Owned<HKEY, CloseRegistryKey>;
+
+// A library from LoadLibrary, freed with FreeLibrary.
+inline void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
+using Library = Owned<HMODULE, UnloadLibrary>;
+
+// A lock on movable global memory (GlobalLock), given back with GlobalUnlock.
+inline void UnlockGlobal(HGLOBAL global) { ::GlobalUnlock(global); }
+using GlobalMemoryLock = Owned<HGLOBAL, UnlockGlobal>;
+
 inline void LeaveApartment(bool) { ::CoUninitialize(); }
 // COM on this thread, held when the holder's CoInitialize started it (succeeded), and then
 // undone once with CoUninitialize.

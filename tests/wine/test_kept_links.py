@@ -105,26 +105,26 @@ def answer_yes_while_held(tool, link, milliseconds, holders, after=None, share_d
 
 
 def test_an_old_link_held_open_for_a_moment_is_replaced_once_let_go(tool, favorites, place):
-    """The holder lets go the moment the program first tries to give the new link its name (Wine's
-    trace of the rename says when): that try meets the old link held and is refused, and the
-    program tries again, within the time it keeps trying, and replaces it."""
+    """The holder lets go once the program tries a second time to give the new link its name
+    (Wine's trace of each rename says when): the first try met the old link held and was refused,
+    and a later one, within the time the program keeps trying, replaces it."""
     folder = place("一瞬だけ")
     link = favorites / "一瞬だけ.lnk"
     assert tool.verb(folder, "yes").exit_code == 0
     holders = []
     renames = []
 
-    def let_go_at_the_first_rename(line):
+    def let_go_at_the_second_rename(line):
         if "MoveFileWithProgressW" in line and "~mirel-" in line:
             renames.append(line)
-            if holders:
+            if len(renames) == 2:  # the trace comes as a try begins: the first one was refused
                 holders[0].release()
 
     run = tool.verb_asking(folder, answer_yes_while_held(tool, link, 20000, holders), debug="trace+file",
-                           on_debug_line=let_go_at_the_first_rename)
+                           on_debug_line=let_go_at_the_second_rename)
     holders[0].release()
 
-    assert len(renames) >= 2, renames  # refused while held, then done
+    assert len(renames) >= 2, renames
     assert_linked(run, tool, favorites, folder)
     assert everything_in(favorites) == ["一瞬だけ.lnk"]
 

@@ -186,34 +186,35 @@ def installed(prefix, tool64):
     return (prefix.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
 
-# What each line of the README must leave, from a machine with nothing of ours on it (after
-# an install first, for the lines that need one).
+# What each line of the README must leave, from a machine with nothing of ours on it, or after
+# an install for the lines that need one; in the order they run, each starting from what the one
+# before left where it can (so that the package is installed and removed no more than needed).
 README_LINES = {
     "msiexec /i mirel-x64.msi /qn": (False, lambda p, t64: installed(p, t64) and folder_in(t64) == EXPECTED),
+    "msiexec /i mirel-x64.msi REINSTALL=ALL REINSTALLMODE=omus /qn":
+        (True, lambda p, t64: installed(p, t64) and folder_in(t64) == EXPECTED),
+    "msiexec /x mirel-x64.msi /qn":
+        (True, lambda p, t64: not (p.windows / "mirel.exe").exists() and nothing_of_ours_in(t64) == []),
     "msiexec /i mirel-x64.msi NAVIGATIONPANE=0 /qn":
         (False, lambda p, t64: installed(p, t64) and nothing_of_ours_in(t64) == []),
     "msiexec /i mirel-x64.msi ADDLOCAL=ALL REMOVE=NavigationPane /qn":
         (False, lambda p, t64: installed(p, t64) and nothing_of_ours_in(t64) == []),
-    "msiexec /x mirel-x64.msi /qn":
-        (True, lambda p, t64: not (p.windows / "mirel.exe").exists() and nothing_of_ours_in(t64) == []),
-    "msiexec /i mirel-x64.msi REINSTALL=ALL REINSTALLMODE=omus /qn":
-        (True, lambda p, t64: installed(p, t64) and folder_in(t64) == EXPECTED),
 }
 
 
 def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64, clean):
     lines = readme_deployment_lines()
     assert lines == sorted(README_LINES), "a README line without a check, or a check without its line"
-    for line in lines:
-        after_install, leaves = README_LINES[line]
-        if after_install:
-            assert quietly(prefix64, "msiexec", "/i", "mirel-x64.msi", "/qn") == 0
-            if "REINSTALL" in line:
-                (prefix64.windows / "mirel.exe").unlink()  # what a repair puts back
+    is_installed = False
+    for line, (after_install, leaves) in README_LINES.items():
+        if is_installed != after_install:
+            assert quietly(prefix64, "msiexec", "/i" if after_install else "/x", "mirel-x64.msi", "/qn") == 0
+        if "REINSTALL" in line:
+            (prefix64.windows / "mirel.exe").unlink()  # what a repair puts back
         # As an administrator types it, in the folder that holds the package.
         assert quietly(prefix64, *line.split()) == 0, line
         assert leaves(prefix64, tool64), line
-        quietly(prefix64, "msiexec", "/x", "mirel-x64.msi", "/qn")  # the next line starts from nothing
+        is_installed = "/x" not in line
 
 
 # Windows 11's first context menu: the folder command, MirelMenu.dll, registered as an in-process

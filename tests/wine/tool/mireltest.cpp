@@ -95,10 +95,8 @@ using platform::win32::KernelHandle;
 using platform::win32::LocalMemory;
 using platform::win32::TaskMemory;
 
-void CloseKey(HKEY key) { ::RegCloseKey(key); }
-using RegistryKey = Owned<HKEY, CloseKey>;
-void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
-using Library = Owned<HMODULE, UnloadLibrary>;
+using platform::win32::Library;
+using platform::win32::RegistryKey;
 using ItemIdList = Owned<PIDLIST_ABSOLUTE, ::ILFree>;
 
 // A program this tool started: its process and its thread, each closed once.

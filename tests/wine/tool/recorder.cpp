@@ -53,8 +53,7 @@ std::wstring Parameter(const std::wstring& line, const std::wstring& name) {
     return end == std::wstring::npos ? std::wstring() : line.substr(from, end - from);
 }
 
-void CloseKey(HKEY key) { ::RegCloseKey(key); }
-using RegistryKey = platform::Owned<HKEY, CloseKey>;
+using platform::win32::RegistryKey;
 
 void PlayTheScript(const std::wstring& line) {
     const std::wstring step = Parameter(line, L"-Step");
