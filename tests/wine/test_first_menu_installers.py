@@ -194,10 +194,12 @@ def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keep
     handler.write_bytes(handler.read_bytes() + b"an earlier build")
     holder = tool64.hold_file(handler, 60000, loaded=True)
     try:
-        assert run_setup(windows11, name=SIGNED_SETUP) == 0
+        # The setup's own end, not the Wine server's: the server ends only once the holder has.
+        assert windows11.run_wine(["C:\\" + SIGNED_SETUP, "/S"], timeout=300).returncode == 0
         assert handler.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
     finally:
         holder.release()
+    windows11.wait()
     assert recorded() == installed(signed)
     # The held copy, set aside under a name of its own, waits for the next restart.
     assert set(MENU_FILES) <= set(menu_folder(windows11))
