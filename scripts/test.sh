@@ -33,7 +33,8 @@ part "The benchmark, briefly (its figures are printed, not judged; a run that ha
 timeout 600 /usr/bin/python3 bench/bench.py --pairs 3
 
 part "Under Wine"
-# Each module (and each locale) in a worker of its own, with its own prefix and display.
-/usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 12 ? $(nproc) : 12 ))" --dist loadgroup \
+# Each module (and each locale) in a worker of its own, with its own prefix and display; one
+# worker more than the cores, since a worker often waits on Wine (up to twelve).
+/usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 11 ? $(nproc) + 1 : 12 ))" --dist loadgroup \
     --durations=20 tests/wine
 echo "== Done (at ${SECONDS} s)"

@@ -224,6 +224,16 @@ class Prefix:
             shutil.copy(file, self.windows / Path(file).name)
 
 
+def pass_lines(stream, on_line):
+    """Hands each line of stream to on_line until it ends, or is closed under the reader (what
+    the program started may keep it open past the run)."""
+    try:
+        for raw in stream:
+            on_line(raw.decode("utf-8", "replace"))
+    except ValueError:  # closed with the process, while a line was awaited
+        pass
+
+
 class Holder(subprocess.Popen):
     """A program of the test tool's that holds a file until it is let go. Killing its loader would
     not do: the Windows process outlives it, and the file with it."""
@@ -288,8 +298,7 @@ class Tool:
         with subprocess.Popen(command, env=env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE if debug else subprocess.DEVNULL) as process:
             if debug:
-                reader = threading.Thread(target=lambda: [on_debug_line(raw.decode("utf-8", "replace"))
-                                                          for raw in process.stderr], daemon=True)
+                reader = threading.Thread(target=pass_lines, args=(process.stderr, on_debug_line), daemon=True)
                 reader.start()
             lines = []
             for raw in process.stdout:
@@ -302,6 +311,8 @@ class Tool:
                     process.stdin.write((answer_for(line["box"], process_id) + "\n").encode())
                     process.stdin.close()
             process.wait()
+            if debug:
+                reader.join(timeout=10)  # every line the run wrote, seen before it is judged
         return Run(lines)
 
     def run(self, command_line, directory, *answers, at_exit=None):
