@@ -94,14 +94,14 @@ template <typename Attempt>
 bool RetryWhileHeld(Attempt attempt, const Path& from, const Path& to) {
     const DWORD start = ::GetTickCount();
     DWORD pause = 10;
-    bool triedOnceLetGo = false;
+    bool triedAgainAtOnce = false;
     for (;;) {
         if (attempt()) return true;
         const DWORD error = ::GetLastError();
         const DWORD waited = ::GetTickCount() - start;
         const bool held = waited < kHeldFileWaitMs && IsHeldOpen(error, from, to);
-        if (!held && error == ERROR_ACCESS_DENIED && waited < kHeldFileWaitMs && !triedOnceLetGo) {
-            triedOnceLetGo = true;
+        if (!held && waited < kHeldFileWaitMs && error == ERROR_ACCESS_DENIED && !triedAgainAtOnce) {
+            triedAgainAtOnce = true;
             continue;
         }
         if (!held) {

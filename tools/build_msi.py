@@ -244,13 +244,15 @@ UI_SEQUENCE = [("MirelWelcome", "NOT Installed", 1230), ("MirelProgress", "", 12
                ("MirelCancelled", "", -2), ("MirelFailed", "", -3)]
 
 
+def idt_table(header, types, key, rows):
+    """A table as an .idt file's bytes, for msibuild to import: its columns, their types, its key
+    line and its rows. msibuild reads UTF-8 and stores the package's code page."""
+    lines = ["\t".join(header), "\t".join(types), key] + ["\t".join(str(cell) for cell in row) for row in rows]
+    return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+
 def ui_tables(facts):
     """The user interface's tables as .idt files: {file name: bytes}."""
-    def table(header, types, key, rows):
-        lines = ["\t".join(header), "\t".join(types), key] + ["\t".join(str(cell) for cell in row) for row in rows]
-        # msibuild reads UTF-8 and stores the package's code page.
-        return ("\r\n".join(lines) + "\r\n").encode("utf-8")
-
     dialogs = ui_dialogs(facts)
     dialog_rows, control_rows, event_rows, mapping_rows = [], [], [], []
     for dialog in dialogs:
@@ -266,22 +268,21 @@ def ui_tables(facts):
         for control, event, attribute in dialog.get("mappings", []):
             mapping_rows.append((dialog["name"], control, event, attribute))
     return {
-        "TextStyle.idt": table(("TextStyle", "FaceName", "Size", "Color", "StyleBits"), ("s72", "s32", "i2", "I4", "I2"),
+        "TextStyle.idt": idt_table(("TextStyle", "FaceName", "Size", "Color", "StyleBits"), ("s72", "s32", "i2", "I4", "I2"),
                                "TextStyle\tTextStyle", [(name, face, size, "", bits) for name, face, size, bits in TEXT_STYLES]),
-        "Dialog.idt": table(("Dialog", "HCentering", "VCentering", "Width", "Height", "Attributes", "Title", "Control_First",
+        "Dialog.idt": idt_table(("Dialog", "HCentering", "VCentering", "Width", "Height", "Attributes", "Title", "Control_First",
                              "Control_Default", "Control_Cancel"),
                             ("s72", "i2", "i2", "i2", "i2", "I4", "L128", "s50", "S50", "S50"), "Dialog\tDialog", dialog_rows),
-        "Control.idt": table(("Dialog_", "Control", "Type", "X", "Y", "Width", "Height", "Attributes", "Property", "Text",
+        "Control.idt": idt_table(("Dialog_", "Control", "Type", "X", "Y", "Width", "Height", "Attributes", "Property", "Text",
                               "Control_Next", "Help"),
                              ("s72", "s50", "s20", "i2", "i2", "i2", "i2", "I4", "S72", "L0", "S50", "L50"),
                              "Control\tDialog_\tControl", control_rows),
-        "ControlEvent.idt": table(("Dialog_", "Control_", "Event", "Argument", "Condition", "Ordering"),
+        "ControlEvent.idt": idt_table(("Dialog_", "Control_", "Event", "Argument", "Condition", "Ordering"),
                                   ("s72", "s50", "s50", "s255", "S255", "I2"),
                                   "ControlEvent\tDialog_\tControl_\tEvent\tArgument\tCondition", event_rows),
-        "EventMapping.idt": table(("Dialog_", "Control_", "Event", "Attribute"), ("s72", "s50", "s50", "s50"),
+        "EventMapping.idt": idt_table(("Dialog_", "Control_", "Event", "Attribute"), ("s72", "s50", "s50", "s50"),
                                   "EventMapping\tDialog_\tControl_\tEvent", mapping_rows),
     }
-
 
 
 # What wixl cannot write, each written into its package afterwards by a patch of its own, in
@@ -297,8 +298,8 @@ def code_page_932_and_the_navigation_panes_condition(package, **_):
         code_page = Path(scratch) / "_ForceCodepage.idt"
         code_page.write_bytes(b"\r\n\r\n%d\t_ForceCodepage\r\n" % CODE_PAGE)
         condition = Path(scratch) / "Condition.idt"
-        condition.write_bytes(b"Feature_\tLevel\tCondition\r\ns38\ti2\tS255\r\nCondition\tFeature_\tLevel\r\n"
-                              b"NavigationPane\t0\tNAVIGATIONPANE = \"0\"\r\n")
+        condition.write_bytes(idt_table(("Feature_", "Level", "Condition"), ("s38", "i2", "S255"), "Condition\tFeature_\tLevel",
+                                        [("NavigationPane", 0, 'NAVIGATIONPANE = "0"')]))
         msibuild(package, "-i", str(code_page), str(condition))
 
 
@@ -350,11 +351,11 @@ def the_first_menus_custom_actions(package, facts, first_menu, **_):
     msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
              % sql_text(FIRST_MENU_CONDITION))
     actions = first_menu_actions(facts, build_msix.family_of(first_menu))
-    rows = "".join("%s\t%d\t%s\t%s\t\r\n" % (action, kind, source, target) for action, kind, source, target, _, _ in actions)
     with tempfile.TemporaryDirectory() as scratch:
         table = Path(scratch) / "CustomAction.idt"
-        table.write_bytes(("Action\tType\tSource\tTarget\tExtendedType\r\ns72\ti2\tS72\tS255\tI4\r\n"
-                           "CustomAction\tAction\r\n" + rows).encode("ascii"))
+        table.write_bytes(idt_table(("Action", "Type", "Source", "Target", "ExtendedType"), ("s72", "i2", "S72", "S255", "I4"),
+                                    "CustomAction\tAction",
+                                    [(action, kind, source, target, "") for action, kind, source, target, _, _ in actions]))
         msibuild(package, "-i", str(table))
     for action, _, _, _, condition, sequence in actions:
         msibuild(package, "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"

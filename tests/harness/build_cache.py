@@ -6,15 +6,17 @@ A key is a digest of texts and of files: a path that exists counts by its bytes 
 every file's name and bytes), not by its name, so that the same inputs in another scratch
 folder give the same key.
 """
-import fcntl
 import hashlib
 import os
-import shutil
 from pathlib import Path
 
 import wineenv
 
 CACHE = wineenv.ROOT / "build" / "test-builds"
+# What every build of the installers is made from, in each key: rather too much than too little,
+# so that a change anywhere in it makes new builds.
+SOURCES = tuple(wineenv.ROOT / part for part in ("installer", "res", "tools", "scripts", "dist", "build/menu-assets",
+                                                 "build/product.nsh", "build/mirel-uninstall.exe"))
 
 
 def _digest_path(digest, path):
@@ -27,10 +29,10 @@ def _digest_path(digest, path):
 
 
 def key(*parts):
-    """The key of a build made from parts: texts, paths (counted by their bytes), or NAME=VALUE
-    texts whose value is a path (counted as NAME and the path's bytes)."""
+    """The key of a build made from SOURCES and parts: texts, paths (counted by their bytes), or
+    NAME=VALUE texts whose value is a path (counted as NAME and the path's bytes)."""
     digest = hashlib.sha256()
-    for part in parts:
+    for part in SOURCES + parts:
         name, value = ("", part)
         if isinstance(part, str) and "=" in part and os.path.isabs(part.split("=", 1)[1]):
             name, value = part.split("=", 1)
@@ -44,16 +46,5 @@ def key(*parts):
 
 
 def once(build_key, make):
-    """The folder of one build: made by make(folder) the first time any worker asks for it, under
-    a lock that the workers share; afterwards as it was made."""
-    CACHE.mkdir(parents=True, exist_ok=True)
-    folder = CACHE / build_key
-    with open(CACHE / (build_key + ".lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        done = CACHE / (build_key + ".done")
-        if not done.exists():
-            shutil.rmtree(folder, ignore_errors=True)
-            folder.mkdir()
-            make(folder)
-            done.touch()
-    return folder
+    """The folder of one build: made by make(folder) the first time any worker asks for it."""
+    return wineenv.made_once(CACHE / build_key, make)

@@ -33,6 +33,21 @@ WIN64 = "win64"
 KEEPER_READY = "mirel-server-up"
 
 
+def made_once(folder, make):
+    """folder, made by make(folder) the first time any worker asks for it, under a lock that the
+    workers share (<folder>.lock); afterwards as it was made (<folder>.made says it is whole)."""
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    with open(folder.parent / (folder.name + ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        made = folder.parent / (folder.name + ".made")
+        if not made.exists():
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir(parents=True)
+            make(folder)
+            made.touch()
+    return folder
+
+
 def utf16z(text):
     """A REG_SZ value's bytes as the registry keeps them: UTF-16LE with its NUL."""
     return text.encode("utf-16-le") + b"\0\0"
@@ -131,20 +146,13 @@ class Prefix:
         shutil.copytree(template, self.root, symlinks=True)
 
     def template(self):
-        """The new prefix of this kind, made once under a lock that parallel workers share."""
-        TEMPLATES.mkdir(parents=True, exist_ok=True)
-        template = TEMPLATES / ("%s-%s" % (self.arch, self.locale))
-        with open(TEMPLATES / (template.name + ".lock"), "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            made = TEMPLATES / (template.name + ".made")
-            if not made.exists():
-                shutil.rmtree(template, ignore_errors=True)
-                maker = Prefix(root=template, display=self.display, locale=self.locale, arch=self.arch)
-                template.mkdir(parents=True)
-                maker.run_wine(["wineboot", "-i"], check=True, timeout=600)
-                maker.wait()
-                made.touch()
-        return template
+        """The new prefix of this kind, made once for every worker."""
+        def make(template):
+            maker = Prefix(root=template, display=self.display, locale=self.locale, arch=self.arch)
+            maker.run_wine(["wineboot", "-i"], check=True, timeout=600)
+            maker.wait()
+
+        return made_once(TEMPLATES / ("%s-%s" % (self.arch, self.locale)), make)
 
     def keep_server(self):
         """Keeps the prefix's Wine server up from now until wait(): a Windows command interpreter
@@ -166,12 +174,19 @@ class Prefix:
         """Lets the Wine server end, and waits for it and for everything it ran: what holds only
         while it runs (key security, a process still running) is gone, and what waits for its
         next start (the renames of PendingFileRenameOperations) happens at the next run."""
-        if self.keeper is not None:
-            keeper, self.keeper = self.keeper, None
-            keeper.stdin.close()
-            keeper.wait(timeout=60)
-            keeper.stdout.close()
+        self.let_keeper_go()
         subprocess.run(["wineserver", "-w"], env=self.env, check=False)
+
+    def let_keeper_go(self, kill=False):
+        """Ends the program that keeps the server up (closing its input, or with kill at once)."""
+        if self.keeper is None:
+            return
+        keeper, self.keeper = self.keeper, None
+        if kill:
+            keeper.kill()
+        keeper.stdin.close()
+        keeper.wait(timeout=60)
+        keeper.stdout.close()
 
     @contextlib.contextmanager
     def server_held(self):
@@ -184,12 +199,7 @@ class Prefix:
             self.wait()
 
     def destroy(self):
-        if self.keeper is not None:
-            self.keeper.kill()
-            self.keeper.wait()
-            self.keeper.stdin.close()
-            self.keeper.stdout.close()
-            self.keeper = None
+        self.let_keeper_go(kill=True)
         subprocess.run(["wineserver", "-k"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.root, ignore_errors=True)
@@ -363,16 +373,15 @@ class Tool:
         lines = self.call("listing", self.prefix.windows_path(folder))
         return {line["name"]: line["attributes"] for line in lines if "name" in line}
 
-    def hold_file(self, path, milliseconds, after=None, loaded=False, share_delete=False):
+    def hold_file(self, path, milliseconds, loaded=False, share_delete=False):
         """Starts holding a file open with read sharing only, as a scanner does (loaded: a library
         loaded, as a COM surrogate holds a handler; share_delete: deletion shared too, as the shell
         opens files), and gives back the holder once the file is open (its Windows process id in
-        windows_pid, its start time in windows_start); it lets go milliseconds later, or
-        milliseconds after something matches the Windows search pattern after (wait() for it), or
-        at once on release()."""
+        windows_pid, its start time in windows_start); it lets go milliseconds later (wait() for
+        it), or at once on release()."""
         how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile"
         holder = Holder(["wine", self.prefix.windows_path(self.path), how,
-                         self.prefix.windows_path(path), str(milliseconds)] + ([after] if after else []),
+                         self.prefix.windows_path(path), str(milliseconds)],
                         env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL)
         line = holder.stdout.readline()

@@ -147,9 +147,7 @@ def build_installer(script, output, *defines):
                         "-DOUTFILE=" + str(folder / "built.exe"), script], cwd=wineenv.ROOT / "installer", check=True,
                        capture_output=True)
 
-    inputs = build_cache.key(script, wineenv.ROOT / "installer", wineenv.ROOT / "res", wineenv.ROOT / "scripts" / "makensis.sh",
-                             *defines)
-    shutil.copy(build_cache.once(inputs, make) / "built.exe", output)
+    shutil.copy(build_cache.once(build_cache.key(script, *defines), make) / "built.exe", output)
     return output
 
 

@@ -82,10 +82,7 @@ def signed():
             subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
                             str(package), *version, "--output", str(folder / file)], check=True, capture_output=True)
 
-    inputs = build_cache.key("signed first menu", ROOT / "tools", ROOT / "installer", ROOT / "res", DIST,
-                             ROOT / "build" / "menu-assets", ROOT / "build" / "product.nsh",
-                             ROOT / "build" / "mirel-uninstall.exe", ROOT / "scripts" / "sign.sh")
-    folder = build_cache.once(inputs, make)
+    folder = build_cache.once(build_cache.key("signed first menu"), make)
     package = folder / "mirel-menu.msix"
     family = build_msix.family_of(package)
     built = {"package": package, "setup": folder / SIGNED_SETUP, "msi": folder / SIGNED_PACKAGE,

@@ -95,11 +95,11 @@ def everything_in(folder):
     return sorted(os.listdir(folder))
 
 
-def answer_yes_while_held(tool, link, milliseconds, holders, after=None, share_delete=False):
+def answer_yes_while_held(tool, link, milliseconds, holders, share_delete=False):
     """Answers the question Yes once another program holds link open, with read sharing only (and
     deletion's, with share_delete)."""
     def answer(box, process_id):
-        holders.append(tool.hold_file(link, milliseconds, after, share_delete=share_delete))
+        holders.append(tool.hold_file(link, milliseconds, share_delete=share_delete))
         return "yes"
     return answer
 

@@ -74,9 +74,7 @@ def newer_package(prefix, machine_without_mirel):
         subprocess.run([sys.executable, str(ROOT / "tools" / "build_msi.py"), "--version", NEWER_VERSION,
                         "--output", str(folder / "mirel-newer.msi")], check=True, capture_output=True)
 
-    inputs = build_cache.key("newer package", NEWER_VERSION, ROOT / "tools", ROOT / "installer", ROOT / "res", DIST,
-                             ROOT / "build" / "menu-assets")
-    shutil.copy(build_cache.once(inputs, make) / "mirel-newer.msi", prefix.drive_c / "mirel-newer.msi")
+    shutil.copy(build_cache.once(build_cache.key("newer package", NEWER_VERSION), make) / "mirel-newer.msi", prefix.drive_c / "mirel-newer.msi")
     return "C:\\mirel-newer.msi"
 
 

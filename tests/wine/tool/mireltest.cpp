@@ -38,12 +38,11 @@
 //   mireltest acp -                     the ANSI code page
 //   mireltest desktop -                 the names of the desktop folder's items
 //   mireltest listing FOLDER            every entry of FOLDER with its attributes, one a line
-//   mireltest holdfile PATH MS [AFTER]  open PATH for reading, sharing only reading (as a virus
+//   mireltest holdfile PATH MS          open PATH for reading, sharing only reading (as a virus
 //                                       scanner or the shell reading an icon does), say so, and
-//                                       close it MS milliseconds later; with AFTER (a search
-//                                       pattern), MS milliseconds after something matches it,
-//                                       saying whether something still matches it then; at
-//                                       once when standard input closes
+//                                       close it MS milliseconds later, or at once when standard
+//                                       input closes
+//   mireltest holdfileshared PATH MS    the same, sharing deletion too (as the shell opens files)
 //   mireltest menu CLSID state|quick|invoke [PATH...]  create the folder command of the first context
 //                                       menu (COM class CLSID) and ask it, for a selection of
 //                                       PATHs (none: an empty selection; "null": no array), its
@@ -92,11 +91,10 @@ using platform::win32::ComRef;
 using platform::win32::FileHandle;
 using platform::win32::FindHandle;
 using platform::win32::KernelHandle;
-using platform::win32::LocalMemory;
-using platform::win32::TaskMemory;
-
 using platform::win32::Library;
+using platform::win32::LocalMemory;
 using platform::win32::RegistryKey;
+using platform::win32::TaskMemory;
 using ItemIdList = Owned<PIDLIST_ABSOLUTE, ::ILFree>;
 
 // A program this tool started: its process and its thread, each closed once.
@@ -809,11 +807,6 @@ int Listing(const std::wstring& folder) {
     return 0;
 }
 
-bool Exists(const wchar_t* pattern) {
-    WIN32_FIND_DATAW entry = {};
-    return FindHandle(::FindFirstFileW(pattern, &entry)).valid();
-}
-
 // Says the file is held, and by which process: its id and its start time (a FILETIME as one
 // number), which together name it even after the id is given to another.
 void WriteHolding() {
@@ -848,23 +841,16 @@ private:
 // Holds a file open as another program would, for a while, or until let go.
 // With deletion shared (as the shell and many scanners open files), the file may be deleted or
 // renamed meanwhile, but a deleted one keeps its name until it is let go.
-int HoldFile(const wchar_t* path, DWORD milliseconds, const wchar_t* after, DWORD share = FILE_SHARE_READ) {
+int HoldFile(const wchar_t* path, DWORD milliseconds, DWORD share = FILE_SHARE_READ) {
     FileHandle file(::CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) {
         Write("{\"error\": " + std::to_string(::GetLastError()) + "}\n");
         return 1;
     }
     WriteHolding();
-    const LetGo letGo;
-    if (after) {
-        for (DWORD waited = 0; !Exists(after) && waited < kExitTimeoutMs && !letGo.Within(1); ++waited) {}
-    }
-    letGo.Within(milliseconds);
-    // Whether what it waited for is still there as it lets go: for a file that another program
-    // is to rename over the held one, that the rename had to wait for it.
-    const bool pending = after && Exists(after);
+    LetGo().Within(milliseconds);
     file.reset();
-    Write(std::string("{\"released\": true, \"pending\": ") + (pending ? "true" : "false") + "}\n");
+    Write("{\"released\": true}\n");
     return 0;
 }
 
@@ -1020,9 +1006,9 @@ int wmain() {
     if (command == L"listing") return Listing(argv[2]);
     if (command == L"menu" && count >= 4) return Menu(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"loaddll" && count >= 4) return LoadLibraryFor(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
-    if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr);
+    if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
     if (command == L"holdfileshared" && count >= 4)
-        return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), count >= 5 ? argv[4] : nullptr, FILE_SHARE_READ | FILE_SHARE_DELETE);
+        return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (command == L"samename" && count >= 4) {
         for (int at = 2; at + 1 < count; at += 2) SameName(argv[at], argv[at + 1]);
         return 0;
