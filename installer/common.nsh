@@ -47,16 +47,18 @@
 !macroend
 
 ; Windows 11's first menu: the sparse package that declares MirelMenu.dll's command, and the folder
-; of its own that holds what the package names (the handler, the program, the logos) and the
-; package itself. Registered on x64 Windows 11 only; the classic verb then carries LegacyDisable,
-; so that "Show more options" does not show the command twice.
+; of its own that holds what the package names (the handler, the program, the logos), the package
+; itself and MirelRegister.exe, which registers it. Registered on x64 Windows 11 only. The classic
+; verb stays for every account; the handler hides it from "Show more options" for its own account
+; while that account has the packaged command (a volatile key in the account's classes).
 !define MENU_FOLDER "$PROGRAMFILES64\${INTERNAL_NAME}"
-!define MENU_PACKAGE_FILE "mirel-menu.msix"
 
-; The registration script that both installers run (first-menu.ps1), beside the package.
-!define MENU_SCRIPT "first-menu.ps1"
-; Where the setup records the family name of the package it registered, for whoever takes it away.
+; Where the setup records the family and full names of the package it registered, for whoever
+; takes it away: set while anything of the package may be on the machine.
 !define MENU_FAMILY_VALUE "FirstMenuFamilyName"
+!define MENU_FULL_NAME_VALUE "FirstMenuFullName"
+; What earlier versions put into the folder that this one no longer has.
+!define OLD_MENU_SCRIPT "first-menu.ps1"
 
 ; The folder's files taken away (the handler, if Explorer still holds it, at the next restart),
 ; then the folder, when nothing else is in it.
@@ -67,36 +69,50 @@
     Delete "${MENU_FOLDER}\${MENU_LOGO_150}"
     Delete "${MENU_FOLDER}\${MENU_LOGO_44}"
     Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
-    Delete "${MENU_FOLDER}\${MENU_SCRIPT}"
+    Delete "${MENU_FOLDER}\${MENU_REGISTRAR}"
+    Delete "${MENU_FOLDER}\${OLD_MENU_SCRIPT}"
     RMDir /REBOOTOK "${MENU_FOLDER}"
 !macroend
 
-; What is left of the first menu once no package is registered: the folder, the recorded family
-; name and the classic verb's LegacyDisable.
+; What is left of the first menu once no package of it is on the machine: the folder, the
+; recorded names, and the machine-wide LegacyDisable that earlier versions wrote.
 !macro ForgetTheFirstMenu
     !insertmacro RemoveMenuFolder
     DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
+    DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
     DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
 !macroend
 
-; Runs one step of the registration script in 64-bit Windows PowerShell (a 32-bit program reaches
-; it through Sysnative) with no window, its parameters passed as they are; $0 is its exit code,
-; or "error" when it could not be started. FAMILY is the package's family name.
-!macro FirstMenuScript STEP FAMILY
-    nsExec::ExecToLog `"$WINDIR\Sysnative\WindowsPowerShell\v1.0\powershell.exe" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File "${MENU_FOLDER}\${MENU_SCRIPT}" -Step "${STEP}" -Folder "${MENU_FOLDER}" -Package "${MENU_FOLDER}\${MENU_PACKAGE_FILE}" -FamilyName "${FAMILY}" -VerbKey "HKLM:\${MACHINE_CLASSES}\${VERB_KEY}"`
+; Runs one step of MirelRegister.exe (register, unregister) in the menu folder, with no window,
+; in the system folder; its lines go into the details. $0 is its exit code (0 done, 1 refused and
+; nothing of this run left, 2 refused and something left, 3 registered for every account but not
+; yet for this one), or "error" when it could not be started.
+!macro FirstMenuStep STEP FAMILY FULL_NAME
+    SetOutPath "$SYSDIR"
+    nsExec::ExecToLog `"${MENU_FOLDER}\${MENU_REGISTRAR}" ${STEP} "${MENU_FOLDER}" "${FAMILY}" "${FULL_NAME}"`
     Pop $0
+    SetOutPath "$INSTDIR"
 !macroend
 
-; Everything of the first menu taken away, where an installation put it: the package for every
-; account and the classic verb's LegacyDisable (by the script the installation left in the menu
-; folder), then the folder. $0 is 0 when it all went; when the package could not be taken away,
-; its exit code, and the folder stays for the package that is still registered.
+; Everything of the first menu taken away, where an installation put it: the package from every
+; account, each account's hiding of the classic verb, then the folder. The program that does it
+; is put into the folder first, where an earlier version left none. $0 is 0 when it all went;
+; when the package could not be taken away, MirelRegister.exe's exit code, and the folder and
+; the names stay for the package that is still registered.
 !macro RemoveTheFirstMenu
     StrCpy $0 0
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
-    ${If} ${FileExists} "${MENU_FOLDER}\${MENU_SCRIPT}"
-    ${AndIf} $R9 != ""
-        !insertmacro FirstMenuScript Unregister $R9
+    ReadRegStr $R8 HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
+    ${If} $R9 != ""
+        SetOutPath "${MENU_FOLDER}"
+        ClearErrors
+        File "/oname=${MENU_REGISTRAR}" "${MENU_REGISTRAR_EXE}"
+        ${If} ${Errors}
+        ${AndIfNot} ${FileExists} "${MENU_FOLDER}\${MENU_REGISTRAR}"
+            StrCpy $0 "error"
+        ${Else}
+            !insertmacro FirstMenuStep unregister $R9 $R8
+        ${EndIf}
     ${EndIf}
     ${If} $0 == 0
         !insertmacro ForgetTheFirstMenu

@@ -5,7 +5,9 @@
 ; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
 ; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DUNINSTALLER_EXE=<uninstaller>
-;          -DOUTFILE=<setup.exe> mirel.nsi
+;          -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DOUTFILE=<setup.exe> mirel.nsi
+; and, for Windows 11's first menu (a signed build), -DMENU_PACKAGE=<mirel-menu.msix>
+; -DMENU_ASSETS=<its logos' folder> -DMENU_FAMILY=<its family name> -DMENU_FULL_NAME=<its full name>.
 ; where product.nsh is what tools/product.py --nsis writes from res/version.h.
 Unicode true
 SetCompressor /SOLID lzma
@@ -193,6 +195,9 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
         StrCpy $1 "右クリックメニューを登録できませんでした。$\r$\n管理者としてもう一度セットアップを実行してください。"
         Call SetupFailed
     ${EndIf}
+    ; Earlier versions hid the classic verb for the whole machine once the first menu was
+    ; registered, though other accounts had no packaged command yet: it shows for everyone again.
+    DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
     !insertmacro DropOldFile $FileDone0 "mirel.exe"
     !insertmacro DropOldFile $FileDone1 "Vb5stkit.dll"
     !insertmacro DropOldFile $FileDone2 "${UNINSTALLER}"
@@ -258,8 +263,9 @@ SectionEnd
 !macroend
 
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
-; no unsigned package). Where registration fails, the setup goes on with the classic verb alone
-; and says why in its details.
+; no unsigned package). The registration only adds: the version already there is left as it is,
+; a newer one is staged and provisioned over it, nothing is removed first. Where it is refused,
+; the setup goes on with the classic verb alone and says why in its details.
 Section "Windows 11 の新しい右クリック メニューに表示" SectionMenu
     Call FirstMenuApplies
     ${If} $0 != "yes"
@@ -275,12 +281,13 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_LOGO_150}" "${MENU_LOGO_150}"
     !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_LOGO_44}" "${MENU_LOGO_44}"
     !insertmacro PutInMenuFolder "${MENU_PACKAGE}" "${MENU_PACKAGE_FILE}"
-    !insertmacro PutInMenuFolder "first-menu.ps1" "${MENU_SCRIPT}"
+    !insertmacro PutInMenuFolder "${MENU_REGISTRAR_EXE}" "${MENU_REGISTRAR}"
+    Delete "${MENU_FOLDER}\${OLD_MENU_SCRIPT}"
     SetOverwrite on
     SetOutPath "$INSTDIR"
+    ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ${If} $R7 != ""
         ; A registration already in place keeps the files it had: nothing of it is taken away.
-        ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
         ${If} $R9 != ""
             DetailPrint "Windows 11 の新しい右クリック メニューの $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
             Return
@@ -289,19 +296,27 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         Call FirstMenuFailed
         Return
     ${EndIf}
-    ; The script takes an earlier registration away first (so exactly one stays), registers the
-    ; package for every account and hides the classic verb; refused, it takes back what it did.
-    !insertmacro FirstMenuScript Register "${MENU_FAMILY}"
+    !insertmacro FirstMenuStep register "${MENU_FAMILY}" "${MENU_FULL_NAME}"
     ${If} $0 == 0
+    ${OrIf} $0 == 3
+    ${OrIf} $0 == 2
+        ; Something of this package is on the machine: whoever takes it away needs its names.
         WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
-        !insertmacro FirstMenuScript RegisterForUser "${MENU_FAMILY}"
-        ${If} $0 != 0
-            DetailPrint "このユーザーには、次のサインインのときに表示されます (PowerShell の終了コード $0)。"
-        ${EndIf}
-        Return
+        WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}" "${MENU_FULL_NAME}"
     ${EndIf}
-    StrCpy $0 "PowerShell の終了コード $0"
-    Call FirstMenuFailed
+    ${If} $0 == 3
+        DetailPrint "このアカウントでは、次にサインインしたときから新しい右クリック メニューに表示されます。"
+    ${ElseIf} $0 == 2
+        DetailPrint "Windows 11 の新しい右クリック メニューに登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
+    ${ElseIf} $0 != 0
+        ; Refused, and nothing of this run is left: an earlier registration stays as it was.
+        ${If} $R9 != ""
+            DetailPrint "Windows 11 の新しい右クリック メニューの登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
+        ${Else}
+            StrCpy $0 "MirelRegister.exe の終了コード $0"
+            Call FirstMenuFailed
+        ${EndIf}
+    ${EndIf}
 SectionEnd
 
 ; The first menu takes packaged commands on x64 Windows 11 (build 22000 and later) only; on ARM64
@@ -318,8 +333,8 @@ Function FirstMenuApplies
     ${EndIf}
 FunctionEnd
 
-; Registration failed ($0 says how): the script took back what it did, the folder goes, and the
-; classic verb shows the command.
+; Registration failed ($0 says how) and nothing of the package is on the machine: the folder goes,
+; and the classic verb shows the command.
 Function FirstMenuFailed
     DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
     !insertmacro ForgetTheFirstMenu
@@ -328,7 +343,7 @@ FunctionEnd
 
 ; A setup that does not register the first menu (left out, or an unsigned build) takes away the
 ; registration that an earlier installation made.
-Section "-LeaveTheFirstMenuOut"
+Section "-FirstMenuLeftOut"
 !ifdef MENU_PACKAGE
     ${If} ${SectionIsSelected} ${SectionMenu}
         Return
@@ -336,7 +351,7 @@ Section "-LeaveTheFirstMenuOut"
 !endif
     !insertmacro RemoveTheFirstMenu
     ${If} $0 != 0
-        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
     ${EndIf}
 SectionEnd
 

@@ -9,7 +9,8 @@
 ; Only its own file outlives it, by a moment: a running program cannot remove itself, so a copy
 ; of it (/CLEANUP), in the Windows directory where only administrators may write, removes it once
 ; this one has ended, and marks itself for removal at the next restart.
-; makensis -DPRODUCT=<product.nsh> -DOUTFILE=<mirel-uninstall.exe> [-DSIGN=<sign.sh>] uninstall.nsi
+; makensis -DPRODUCT=<product.nsh> -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DOUTFILE=<mirel-uninstall.exe>
+;          [-DSIGN=<sign.sh>] uninstall.nsi
 Unicode true
 SetCompressor /SOLID lzma
 
@@ -76,7 +77,7 @@ Section "-Remove"
     ; later: then nothing is removed, and the exit code says so.
     !insertmacro RemoveTheFirstMenu
     ${If} $0 != 0
-        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (PowerShell の終了コード $0)。"
+        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
         MessageBox MB_OK|MB_ICONSTOP "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
         SetErrorLevel 2
         Abort

@@ -66,20 +66,60 @@ bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
     return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) && path.get() && path.get()[0];
 }
 
+// Whether one selected item is a file-system folder, from what its item IDs already hold (the
+// path they spell, the attributes recorded in the last one), without asking the disk.
+bool RecordedAsFolder(IShellItemArray* items, DWORD index) {
+    platform::win32::ComRef<IShellItem> item;
+    if (FAILED(items->GetItemAt(index, item.put()))) return false;
+    platform::win32::TaskMemory<PIDLIST_ABSOLUTE> list;
+    if (FAILED(::SHGetIDListFromObject(item.get(), list.put()))) return false;
+    // The path the IDs spell: none for an item outside the file system, or one too long to link.
+    wchar_t path[MAX_PATH];
+    if (!::SHGetPathFromIDListEx(list.get(), path, MAX_PATH, GPFIDL_DEFAULT) || !path[0]) return false;
+    platform::win32::ComRef<IShellFolder> parent;
+    PCUITEMID_CHILD child = nullptr;
+    if (FAILED(::SHBindToParent(list.get(), IID_IShellFolder, parent.put_void(), &child))) return false;
+    WIN32_FIND_DATAW recorded = {};
+    if (FAILED(::SHGetDataFromIDListW(parent.get(), child, SHGDFIL_FINDDATA, &recorded, sizeof recorded))) return false;
+    // A zip file is a folder of the shell but a file here: no folder to link.
+    return (recorded.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Whether the command applies: one to kMostFolders items, every one a file-system folder whose
-// path the program can link (the link library takes targets of fewer than MAX_PATH units).
-bool AppliesTo(IShellItemArray* items) {
+// path the program can link (the link library takes targets of fewer than MAX_PATH units). Asked
+// quickly, from what the items hold; else from the items' attributes, which may touch the disk.
+bool AppliesTo(IShellItemArray* items, bool quickly) {
     DWORD count = 0;
     if (!items || FAILED(items->GetCount(&count)) || count == 0 || count > kMostFolders) return false;
     for (DWORD i = 0; i < count; ++i) {
+        if (quickly) {
+            if (!RecordedAsFolder(items, i)) return false;
+            continue;
+        }
         ShellText path;
         if (!FolderPath(items, i, path) || ::lstrlenW(path.get()) >= MAX_PATH) return false;
     }
     return true;
 }
 
-// Tells the user, in a box of the program's title, that the program could not be started and why.
-void TellCannotStart(DWORD error) {
+// The classic verb hidden from "Show more options" for this account, now that its first menu has
+// asked for the packaged command: LegacyDisable on the verb's key in the account's own classes,
+// which the shell reads before the machine's. The key is volatile, so it goes with the account's
+// sign-out (and an uninstall takes it from every signed-in account): no account ever keeps a hidden
+// verb that nothing shows.
+void HideTheClassicVerbForThisAccount() {
+    static LONG done = 0;
+    if (::InterlockedExchange(&done, 1) != 0) return;
+    platform::win32::RegistryKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\" MIREL_VERB_KEY, 0, nullptr, REG_OPTION_VOLATILE,
+                          KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    ::RegSetValueExW(key.get(), L"LegacyDisable", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+}
+
+// Tells the user, in a box of the program's title owned by the menu's window, that the program
+// could not be started and why.
+void TellCannotStart(HWND owner, DWORD error) {
     const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
     const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 4 +
                                   ::lstrlenW(kReinstall) + 1);
@@ -91,7 +131,7 @@ void TellCannotStart(DWORD error) {
         ::lstrcatW(text.get(), L"\r\n\r\n");
         ::lstrcatW(text.get(), kReinstall);
     }
-    ::MessageBoxW(nullptr, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(owner, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 // Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
@@ -109,11 +149,13 @@ DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
     if (!::CreateProcessW(program, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return ::GetLastError();
     const platform::win32::KernelHandle thread(process.hThread), started(process.hProcess);
+    // The question it asks comes to the front, not behind Explorer's window.
+    ::AllowSetForegroundWindow(process.dwProcessId);
     return ERROR_SUCCESS;
 }
 
 // Each object lives on the process heap: no C++ runtime beyond placement new is needed.
-class FolderCommand final : public IExplorerCommand {
+class FolderCommand final : public IExplorerCommand, public IObjectWithSite {
 public:
     static FolderCommand* Create() {
         void* memory = ::HeapAlloc(::GetProcessHeap(), 0, sizeof(FolderCommand));
@@ -126,11 +168,14 @@ public:
         if (!object) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IExplorerCommand) {
             *object = static_cast<IExplorerCommand*>(this);
-            AddRef();
-            return S_OK;
+        } else if (iid == IID_IObjectWithSite) {
+            *object = static_cast<IObjectWithSite*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
         }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&references_); }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -166,23 +211,20 @@ public:
         return S_OK;
     }
     // Reading the items' attributes may touch the disk or the network: asked for a quick answer
-    // (fOkToBeSlow false, while the menu is being drawn), it asks to be asked again off the
-    // menu's thread, so the menu never waits on a slow folder.
+    // (fOkToBeSlow false, while the menu is being drawn), it answers from what the item IDs hold.
+    // It never asks to be asked again: some shells never do, and the command would be missing.
     HRESULT STDMETHODCALLTYPE GetState(IShellItemArray* items, BOOL okToBeSlow, EXPCMDSTATE* state) override {
         if (!state) return E_POINTER;
-        if (!okToBeSlow) {
-            *state = ECS_HIDDEN;
-            return E_PENDING;
-        }
-        *state = AppliesTo(items) ? ECS_ENABLED : ECS_HIDDEN;
+        HideTheClassicVerbForThisAccount();
+        *state = AppliesTo(items, !okToBeSlow) ? ECS_ENABLED : ECS_HIDDEN;
         return S_OK;
     }
     // Once for the whole selection: the program once for each folder, as the classic verb runs.
     HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
-        if (!AppliesTo(items)) return E_INVALIDARG;
+        if (!AppliesTo(items, false)) return E_INVALIDARG;
         wchar_t program[MAX_PATH];
         if (!ProgramPath(program)) {
-            TellCannotStart(ERROR_FILENAME_EXCED_RANGE);
+            TellCannotStart(OwnerWindow(), ERROR_FILENAME_EXCED_RANGE);
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         }
         DWORD count = 0;
@@ -191,7 +233,7 @@ public:
             ShellText folder;
             if (!FolderPath(items, i, folder)) continue;
             if (const DWORD error = StartProgramFor(program, folder.get())) {
-                TellCannotStart(error);
+                TellCannotStart(OwnerWindow(), error);
                 return HRESULT_FROM_WIN32(error);
             }
         }
@@ -207,10 +249,28 @@ public:
         return E_NOTIMPL;
     }
 
+    // The menu's site, whose window owns a box the command shows.
+    HRESULT STDMETHODCALLTYPE SetSite(IUnknown* site) override {
+        if (site) site->AddRef();
+        site_.reset(site);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSite(REFIID iid, void** site) override {
+        if (!site) return E_POINTER;
+        *site = nullptr;
+        return site_.valid() ? site_->QueryInterface(iid, site) : E_FAIL;
+    }
+
 private:
     FolderCommand() { ::InterlockedIncrement(&g_objects); }
     ~FolderCommand() { ::InterlockedDecrement(&g_objects); }
+    HWND OwnerWindow() const {
+        HWND window = nullptr;
+        if (site_.valid() && FAILED(::IUnknown_GetWindow(site_.get(), &window))) window = nullptr;
+        return window;
+    }
     LONG references_ = 1;
+    platform::win32::ComRef<IUnknown> site_;
 };
 
 class Factory final : public IClassFactory {

@@ -56,5 +56,9 @@
 #define MIREL_MENU_STORE_LOGO "StoreLogo.png"
 #define MIREL_MENU_LOGO_150 "Square150x150Logo.png"
 #define MIREL_MENU_LOGO_44 "Square44x44Logo.png"
+/* The package's file in its folder, and the 64-bit program there that registers it for the setup
+   program (the x64 package does the same from its custom action, MirelAction.dll). */
+#define MIREL_MENU_PACKAGE_FILE "mirel-menu.msix"
+#define MIREL_MENU_REGISTRAR "MirelRegister.exe"
 
 #endif

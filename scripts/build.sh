@@ -41,10 +41,13 @@ cp build/win64/MirelMenu.dll dist/
 sign dist/mirel.exe
 sign dist/Vb5stkit.dll
 sign dist/MirelMenu.dll
-# The x64 package's custom action, signed before the package carries it.
+# The first menu's registration: the x64 package's custom action and the setup's program, signed
+# before the installers carry them.
 cp build/win64/MirelAction.dll build/MirelAction.dll
+cp build/win64/MirelRegister.exe build/MirelRegister.exe
 sign build/MirelAction.dll
-stamp build/MirelAction.dll
+sign build/MirelRegister.exe
+stamp build/MirelAction.dll build/MirelRegister.exe
 stamp dist/*
 
 # The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
@@ -58,7 +61,8 @@ stamp dist/mirel-menu.msix build/menu-assets/*
 first_menu=() package_first_menu=()
 if [ -n "$signing" ]; then
     first_menu=(-DMENU_PACKAGE=../dist/mirel-menu.msix -DMENU_ASSETS=../build/menu-assets
-                "-DMENU_FAMILY=$(/usr/bin/python3 tools/build_msix.py --family-of dist/mirel-menu.msix)")
+                "-DMENU_FAMILY=$(/usr/bin/python3 tools/build_msix.py --family-of dist/mirel-menu.msix)"
+                "-DMENU_FULL_NAME=$(/usr/bin/python3 tools/build_msix.py --full-name-of dist/mirel-menu.msix)")
     package_first_menu=(--first-menu dist/mirel-menu.msix)
 fi
 
@@ -67,10 +71,11 @@ fi
 uninstaller_signing=()
 [ -n "$signing" ] && uninstaller_signing=("-DSIGN=$PWD/scripts/sign.sh")
 (cd installer && ../scripts/makensis.sh -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
-    -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
+    -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
 stamp build/mirel-uninstall.exe
 (cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
-    -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
+    -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe \
+    -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
 /usr/bin/python3 tools/build_msi.py --platform x64 "${package_first_menu[@]}" >/dev/null

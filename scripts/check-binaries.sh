@@ -116,7 +116,7 @@ for entry in DllGetClassObject DllCanUnloadNow; do
     grep -Eq "\\[ *[0-9]+\\] $entry\$" <<<"$menu" || fail "MirelMenu.dll does not export $entry"
 done
 for library in $(imports "$menu"); do
-    case $library in kernel32.dll|msvcrt.dll|ole32.dll|shlwapi.dll|user32.dll) ;; *) fail "MirelMenu.dll imports $library" ;; esac
+    case $library in kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll|shlwapi.dll|user32.dll|advapi32.dll) ;; *) fail "MirelMenu.dll imports $library" ;; esac
 done
 
 icons=$(icotool -l res/mirel.ico)

@@ -68,13 +68,16 @@ def component_codes(platform):
     return dict(codes, FirstMenuGuid=FIRST_MENU_COMPONENT_CODE)
 
 
-# Windows 11's first menu, registered by the script first-menu.ps1 in 64-bit Windows PowerShell,
-# which MirelAction.dll (a DLL custom action, deferred) starts with no window: as the system, the
-# package staged and provisioned for every account and the classic verb hidden; then, as the
-# installing user, registered for that user. The script takes back what it did when refused;
-# the action's failure is written to the log and the install goes on with the classic verb. A
-# removal that the script cannot do fails the uninstall, which keeps the package's files.
-# Each deferred action reads the script's parameters from its CustomActionData, which a
+# Windows 11's first menu, registered by MirelAction.dll (a DLL custom action, deferred), which
+# calls Windows' deployment service itself: as the system, the package staged (where this version
+# is not) and provisioned for every account; then, as the installing user, registered for that
+# user (which the system, in a managed install, cannot be: it says so and asks nothing). A
+# registration only adds, so a repair and an upgrade change nothing that works; the old product's
+# removal during an upgrade leaves the package alone (UPGRADINGPRODUCTCODE), and only a first
+# install's registration is taken back by a rollback. A refused registration is written to the
+# log and the install goes on with the classic verb; a removal that is refused fails the
+# uninstall, which keeps the files the package points at.
+# Each deferred action reads the step and the package from its CustomActionData, which a
 # property-setting action just before it formats.
 ACTION_IN_A_DLL = 1
 ACTION_SETS_A_PROPERTY = 51
@@ -89,24 +92,23 @@ MENU_FOLDER = "[MirelMenuFolder]"
 MENU_ACTION = "build/MirelAction.dll"
 
 
-def first_menu_actions(facts, family):
+def first_menu_actions(facts, family, full_name):
     """(action, type, source, target, condition, sequence) of every custom action of the first
     menu, in the order of the InstallExecuteSequence."""
     def parameters(step):
-        return "|".join([step, MENU_FOLDER, MENU_FOLDER + "mirel-menu.msix", family,
-                         "HKLM:\\Software\\Classes\\" + facts["verb_key"]])
+        return "|".join([step, MENU_FOLDER, family, full_name])
 
     runs = [
-        ("MirelMenuUnregister", DEFERRED | AS_THE_SYSTEM, "Unregister", "&FirstMenu = 2", 1700),
-        ("MirelMenuRegisterRollback", ROLLBACK | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "Unregister",
-         "&FirstMenu = 3", 6500),
-        ("MirelMenuRegister", DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "Register", "&FirstMenu = 3", 6501),
-        ("MirelMenuRegisterForUser", DEFERRED | CONTINUES_ON_FAILURE, "RegisterForUser", "&FirstMenu = 3", 6502),
+        ("MirelMenuUnregister", DEFERRED | AS_THE_SYSTEM, "unregister", "&FirstMenu = 2 AND NOT UPGRADINGPRODUCTCODE", 1700),
+        ("MirelMenuRegisterRollback", ROLLBACK | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "unregister",
+         "&FirstMenu = 3 AND NOT Installed AND NOT WIX_UPGRADE_DETECTED", 6500),
+        ("MirelMenuRegister", DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "register", "&FirstMenu = 3", 6501),
+        ("MirelMenuRegisterForUser", DEFERRED | CONTINUES_ON_FAILURE, "registerforuser", "&FirstMenu = 3", 6502),
     ]
     actions = []
     for action, kind, step, condition, sequence in runs:
         actions.append(("Set" + action, ACTION_SETS_A_PROPERTY, action, parameters(step), condition, sequence - 10))
-        actions.append((action, ACTION_IN_A_DLL | kind, "MirelAction", "RunFirstMenuScript", condition, sequence))
+        actions.append((action, ACTION_IN_A_DLL | kind, "MirelAction", "RunFirstMenuStep", condition, sequence))
     return sorted(actions, key=lambda row: row[5])
 
 
@@ -178,8 +180,7 @@ def package_code_for(version, platform, first_menu=None):
     digest = hashlib.sha256((version + "/" + platform).encode())
     carried = [ROOT / "dist" / name for name in FILES]
     if first_menu:
-        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"], ROOT / MENU_ACTION,
-                    ROOT / "installer" / "first-menu.ps1"]
+        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"], ROOT / MENU_ACTION]
         carried += sorted((ROOT / "build" / "menu-assets").glob("*.png"))
     for path in carried + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h", Path(__file__)]:
         digest.update(path.read_bytes())
@@ -350,7 +351,7 @@ def the_first_menus_custom_actions(package, facts, first_menu, **_):
         return
     msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
              % sql_text(FIRST_MENU_CONDITION))
-    actions = first_menu_actions(facts, build_msix.family_of(first_menu))
+    actions = first_menu_actions(facts, build_msix.family_of(first_menu), build_msix.full_name_of(first_menu))
     with tempfile.TemporaryDirectory() as scratch:
         table = Path(scratch) / "CustomAction.idt"
         table.write_bytes(idt_table(("Action", "Type", "Source", "Target", "ExtendedType"), ("s72", "i2", "S72", "S255", "I4"),
@@ -437,7 +438,7 @@ def main():
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
                      MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
                      MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
-                     MenuLogo44=facts["menu_logo_44"],
+                     MenuLogo44=facts["menu_logo_44"], MenuPackageFile=facts["menu_package_file"],
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",
                      **component_codes(platform),
                      # A DWORD as the package's Registry table writes it: a signed 32-bit number.

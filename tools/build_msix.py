@@ -10,6 +10,7 @@ It is the same bytes from every build of a commit when unsigned.
 
 Usage: build_msix.py [--cert PEM] [--output FILE]
        build_msix.py --family-of PACKAGE   prints the package's family name
+       build_msix.py --full-name-of PACKAGE prints its full name
 The manifest's Publisher must be the signing certificate's subject exactly, as Windows writes it:
 with --cert it is read from the certificate (tools/certificate_subject.py); unsigned builds name
 the publisher "CN=<company, in English>".
@@ -160,12 +161,22 @@ def publisher_id(publisher):
     return "".join(PUBLISHER_ID_DIGITS[bits >> 5 * (12 - digit) & 31] for digit in range(13))
 
 
+def identity_of(package):
+    with zipfile.ZipFile(package) as archive:
+        return ElementTree.fromstring(archive.read("AppxManifest.xml")).find("{%s}Identity" % NAMESPACES[""])
+
+
 def family_of(package):
     """The package family name (Name_publisherId) of a built package, from its own manifest."""
-    with zipfile.ZipFile(package) as archive:
-        identity = ElementTree.fromstring(archive.read("AppxManifest.xml")).find(
-            "{%s}Identity" % NAMESPACES[""])
+    identity = identity_of(package)
     return "%s_%s" % (identity.get("Name"), publisher_id(identity.get("Publisher")))
+
+
+def full_name_of(package):
+    """The package full name (Name_Version_Architecture_ResourceId_publisherId) of a built package."""
+    identity = identity_of(package)
+    return "_".join([identity.get("Name"), identity.get("Version"), identity.get("ProcessorArchitecture", "neutral"),
+                     identity.get("ResourceId", ""), publisher_id(identity.get("Publisher"))])
 
 
 def png(rows):
@@ -192,9 +203,13 @@ def main():
     parser.add_argument("--cert", help="the signing certificate (PEM): the Publisher is its subject")
     parser.add_argument("--output", default=str(PACKAGE))
     parser.add_argument("--family-of", metavar="PACKAGE", help="print the family name of a built package, and stop")
+    parser.add_argument("--full-name-of", metavar="PACKAGE", help="print the full name of a built package, and stop")
     arguments = parser.parse_args()
     if arguments.family_of:
         print(family_of(arguments.family_of))
+        return
+    if arguments.full_name_of:
+        print(full_name_of(arguments.full_name_of))
         return
     try:
         publisher = certificate_subject.publisher_of_file(arguments.cert) if arguments.cert else \

@@ -111,6 +111,8 @@ def facts():
         "menu_store_logo": values["MIREL_MENU_STORE_LOGO"],
         "menu_logo_150": values["MIREL_MENU_LOGO_150"],
         "menu_logo_44": values["MIREL_MENU_LOGO_44"],
+        "menu_package_file": values["MIREL_MENU_PACKAGE_FILE"],
+        "menu_registrar": values["MIREL_MENU_REGISTRAR"],
     }
 
 
@@ -140,7 +142,8 @@ def write_nsis(path):
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
              "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
              "first_menu_build": "FIRST_MENU_BUILD", "menu_title": "MENU_TITLE",
-             "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44"}
+             "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44",
+             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

@@ -151,16 +151,22 @@ def build_installer(script, output, *defines):
     return output
 
 
+# The first menu's registration program, as the installers carry it.
+REGISTRAR = wineenv.ROOT / "build" / "MirelRegister.exe"
+
+
 def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *defines):
     """The setup program, built from this tree's files into output, with more makensis defines
     (NAME=VALUE) where a test wants another build of it."""
     return build_installer("mirel.nsi", output, "DIST=%s" % wineenv.DIST, "PRODUCT=%s" % product_defines,
-                           "UNINSTALLER_EXE=%s" % (wineenv.ROOT / "build" / "mirel-uninstall.exe"), *defines)
+                           "UNINSTALLER_EXE=%s" % (wineenv.ROOT / "build" / "mirel-uninstall.exe"),
+                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR, *defines)
 
 
 def make_uninstaller(output, *defines):
     """The uninstaller, built from this tree into output, with more makensis defines (NAME=VALUE)."""
-    return build_installer("uninstall.nsi", output, "PRODUCT=%s" % (wineenv.ROOT / "build" / "product.nsh"), *defines)
+    return build_installer("uninstall.nsi", output, "PRODUCT=%s" % (wineenv.ROOT / "build" / "product.nsh"),
+                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR, *defines)
 
 
 def restart(prefix):

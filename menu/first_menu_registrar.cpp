@@ -1,0 +1,57 @@
+// MirelRegister.exe: the setup program's way to Windows 11's first menu, a 64-bit program (the
+// deployment service's provisioning refuses 32-bit callers) that lies in the menu folder, which
+// only administrators may write, and runs with no window:
+//
+//   MirelRegister.exe register|registerforuser|unregister <menu folder> <family name> <full name>
+//
+// It says what it did, a line at a time, on its standard output (the setup's details), and ends
+// with the step's outcome as its exit code (menu/first_menu_registration.h).
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "menu/win32/first_menu_step.h"
+#include "res/version.h"
+
+namespace {
+
+// Lines to the console as they are, or to a pipe in the system's code page, as the setup reads them.
+class StandardOutput final : public menu::Report {
+public:
+    void Line(const std::u16string& text) override {
+        const std::wstring line = std::wstring(reinterpret_cast<const wchar_t*>(text.c_str())) + L"\r\n";
+        const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+        if (::WriteConsoleW(output, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr)) return;
+        const int size = ::WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        ::WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr, nullptr);
+        ::WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+};
+
+std::u16string Utf16(const wchar_t* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+
+}  // namespace
+
+int wmain() {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    StandardOutput report;
+    if (!arguments || count != 5) {
+        report.Line(u"使い方: MirelRegister.exe register|registerforuser|unregister <フォルダー> <ファミリ名> <完全な名前>");
+        return menu::win32::kUnknownStep;
+    }
+    std::u16string folder = Utf16(arguments[2]);
+    while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
+    const menu::MenuPackage package = {folder + u"\\" MIREL_MENU_PACKAGE_FILE, folder, Utf16(arguments[3]),
+                                       Utf16(arguments[4])};
+    const int outcome = menu::win32::RunStep(Utf16(arguments[1]), package, report);
+    ::LocalFree(arguments);
+    return outcome;
+}

@@ -1,0 +1,63 @@
+// Windows 11's first menu: the sparse package registered for every account, and taken away, the
+// same for the setup program (through MirelRegister.exe) and the x64 package (MirelAction.dll).
+//
+// A registration only adds: the version already there is left as it is, a newer one is staged
+// and provisioned over it (Windows updates the family in place), and nothing is ever removed
+// first, so no account that had the command is ever without it. A refusal leaves what was there.
+#pragma once
+
+#include <string>
+
+#include "menu/package_deployment.h"
+
+namespace menu {
+
+// The package and where it stands: the .msix file, the folder it points at (its external
+// location), its family name and its full name.
+struct MenuPackage {
+    std::u16string file;
+    std::u16string folder;
+    std::u16string family;
+    std::u16string fullName;
+};
+
+// Where the registration's account of itself goes, a line at a time (the setup's details, the
+// package's log).
+class Report {
+public:
+    virtual ~Report() = default;
+    virtual void Line(const std::u16string& text) = 0;
+};
+
+// The exit codes of MirelRegister.exe, which the setup program reads.
+enum class Registration {
+    kRegistered = 0,
+    kRefused = 1,              // nothing of this run is left; an earlier registration is as it was
+    kRefusedAndLeft = 2,       // refused, and what this run staged could not be taken back
+    kForEveryAccountOnly = 3,  // provisioned; this account gets it at its next sign-in
+};
+
+enum class Removal {
+    kRemoved = 0,
+    kRefused = 1,  // something of the package stays registered: its files must stay too
+};
+
+// For every account (provisioned: at their next sign-in), and at once for the account this runs
+// as unless that is the system, which cannot have packages of its own.
+Registration Register(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem, Report& report);
+
+// Only the account this runs as: for the installing user after the system's registration.
+Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem,
+                                    Report& report);
+
+// The family's provisioning and every account's registration taken away, then the classic verb
+// shown again wherever the handler hid it.
+// The package's file and folder are not needed for it; its full name finds a version that is only
+// staged, which no account has.
+Removal Unregister(PackageDeployment& deployment, HiddenVerbs& hidden, const MenuPackage& package, Report& report);
+
+// One line of the report for a refused call: what was asked, then Windows' own words, the
+// HRESULT and the activity id, verbatim.
+std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer);
+
+}  // namespace menu

@@ -1,0 +1,61 @@
+// The package deployment service of Windows 10 and 11, as the first menu's registration uses it:
+// what is on the machine, and the five changes it makes. The 64-bit programs reach it through
+// menu/win32/package_manager.cpp; the host tests through a recording fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace menu {
+
+// What Windows said of one call: done, or its reason in its own words.
+struct DeploymentAnswer {
+    bool done = false;
+    std::uint32_t code = 0;        // the HRESULT
+    std::u16string errorText;      // the deployment result's ErrorText
+    std::u16string activityId;     // the result's ActivityId, "{...}", for the system's event log
+    bool unfinished = false;       // no answer within the bound; the operation was cancelled
+
+    static DeploymentAnswer Done() {
+        DeploymentAnswer answer;
+        answer.done = true;
+        return answer;
+    }
+};
+
+// Whether a package is there; Unknown when the search itself failed (the answer says why).
+enum class Presence { kAbsent, kPresent, kUnknown };
+
+class PackageDeployment {
+public:
+    virtual ~PackageDeployment() = default;
+
+    // Staged or registered, for any account.
+    virtual Presence OnTheMachine(const std::u16string& fullName, DeploymentAnswer& why) = 0;
+    // Registered for the account this runs as.
+    virtual Presence ForThisAccount(const std::u16string& fullName, DeploymentAnswer& why) = 0;
+    // The full names of every package of the family that any account has; false when the search failed.
+    virtual bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& fullNames,
+                               DeploymentAnswer& why) = 0;
+
+    // The package file staged with the folder as its external location.
+    virtual DeploymentAnswer Stage(const std::u16string& packageFile, const std::u16string& folder) = 0;
+    // What is staged of the family given to every account at its next sign-in.
+    virtual DeploymentAnswer ProvisionForEveryAccount(const std::u16string& family) = 0;
+    // The package registered at once for the account this runs as.
+    virtual DeploymentAnswer AddForThisAccount(const std::u16string& packageFile, const std::u16string& folder) = 0;
+    virtual DeploymentAnswer DeprovisionForEveryAccount(const std::u16string& family) = 0;
+    virtual DeploymentAnswer RemoveForEveryAccount(const std::u16string& fullName) = 0;
+};
+
+// Where the handler hid the classic verb for its own account (while that account has the packaged
+// command), taken away again for every account that is signed in.
+class HiddenVerbs {
+public:
+    virtual ~HiddenVerbs() = default;
+    // False, with the system's reason, when an account's hiding could not be taken away.
+    virtual bool ShowInEveryAccount(std::u16string& why) = 0;
+};
+
+}  // namespace menu

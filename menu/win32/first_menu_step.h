@@ -1,0 +1,16 @@
+// One step of the first menu's registration, by name, as MirelRegister.exe and MirelAction.dll
+// are asked for it: "register", "registerforuser" or "unregister".
+#pragma once
+
+#include <string>
+
+#include "menu/first_menu_registration.h"
+
+namespace menu::win32 {
+
+// The step's outcome as its exit code (menu::Registration or menu::Removal); kUnknownStep for a
+// name that is none of the three.
+constexpr int kUnknownStep = 4;
+int RunStep(const std::u16string& step, const MenuPackage& package, Report& report);
+
+}  // namespace menu::win32

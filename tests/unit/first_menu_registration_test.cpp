@@ -1,0 +1,285 @@
+#include "menu/first_menu_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using menu::DeploymentAnswer;
+using menu::Presence;
+using menu::Registration;
+using menu::Removal;
+
+std::string Narrow(const std::u16string& text) {
+    std::string bytes;
+    for (const char16_t unit : text) bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return bytes;
+}
+
+// The deployment service as a machine holds it: what is staged, what is provisioned, and which
+// account has which package; every call in order, and any call refused with a code and a text.
+class Machine final : public menu::PackageDeployment, public menu::HiddenVerbs {
+public:
+    std::set<std::u16string> staged;
+    std::set<std::u16string> provisioned;
+    std::set<std::u16string> thisAccount;   // full names registered for the account that runs
+    std::set<std::u16string> otherAccounts; // full names some other account has
+    std::vector<std::string> calls;
+    std::map<std::string, DeploymentAnswer> refusals;
+    bool hiddenShown = false;
+
+    void Refuse(const std::string& call, std::uint32_t code = 0x80073CF9, std::u16string text = u"[refused] in Windows' words") {
+        DeploymentAnswer answer;
+        answer.code = code;
+        answer.errorText = std::move(text);
+        answer.activityId = u"{8D1C5E43-0000-4000-8000-00000000ABCD}";
+        refusals[call] = answer;
+    }
+
+    Presence OnTheMachine(const std::u16string& fullName, DeploymentAnswer& why) override {
+        if (Refused("OnTheMachine", why)) return Presence::kUnknown;
+        return staged.count(fullName) ? Presence::kPresent : Presence::kAbsent;
+    }
+    Presence ForThisAccount(const std::u16string& fullName, DeploymentAnswer& why) override {
+        if (Refused("ForThisAccount", why)) return Presence::kUnknown;
+        return thisAccount.count(fullName) ? Presence::kPresent : Presence::kAbsent;
+    }
+    bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& names, DeploymentAnswer& why) override {
+        if (Refused("FamilyMembers " + Narrow(family), why)) return false;
+        std::set<std::u16string> registered(thisAccount);
+        registered.insert(otherAccounts.begin(), otherAccounts.end());
+        names.assign(registered.begin(), registered.end());
+        return true;
+    }
+    DeploymentAnswer Stage(const std::u16string& file, const std::u16string& folder) override {
+        return Change("Stage " + Narrow(file) + " " + Narrow(folder), [&] { staged.insert(kFull); });
+    }
+    DeploymentAnswer ProvisionForEveryAccount(const std::u16string& family) override {
+        return Change("Provision " + Narrow(family), [&] { provisioned.insert(family); });
+    }
+    DeploymentAnswer AddForThisAccount(const std::u16string& file, const std::u16string& folder) override {
+        return Change("Add " + Narrow(file) + " " + Narrow(folder), [&] { thisAccount.insert(kFull); });
+    }
+    DeploymentAnswer DeprovisionForEveryAccount(const std::u16string& family) override {
+        return Change("Deprovision " + Narrow(family), [&] { provisioned.erase(family); });
+    }
+    DeploymentAnswer RemoveForEveryAccount(const std::u16string& fullName) override {
+        return Change("Remove " + Narrow(fullName), [&] {
+            staged.erase(fullName);
+            thisAccount.erase(fullName);
+            otherAccounts.erase(fullName);
+        });
+    }
+    bool ShowInEveryAccount(std::u16string& why) override {
+        calls.push_back("ShowInEveryAccount");
+        if (refusals.count("ShowInEveryAccount")) {
+            why = u"Access is denied.";
+            return false;
+        }
+        hiddenShown = true;
+        return true;
+    }
+
+    static inline const std::u16string kFull = u"Mirel.Menu_1.0.1.0_neutral__abcdefghijklm";
+
+private:
+    bool Refused(const std::string& call, DeploymentAnswer& why) {
+        calls.push_back(call.substr(0, call.find(' ')));
+        const auto refusal = refusals.find(call.substr(0, call.find(' ')));
+        if (refusal == refusals.end()) return false;
+        why = refusal->second;
+        return true;
+    }
+    template <typename Effect>
+    DeploymentAnswer Change(const std::string& call, Effect effect) {
+        calls.push_back(call);
+        const auto refusal = refusals.find(call.substr(0, call.find(' ')));
+        if (refusal != refusals.end()) return refusal->second;
+        effect();
+        return DeploymentAnswer::Done();
+    }
+};
+
+class Lines final : public menu::Report {
+public:
+    std::vector<std::u16string> lines;
+    void Line(const std::u16string& text) override { lines.push_back(text); }
+    bool Holds(const std::u16string& part) const {
+        for (const auto& line : lines)
+            if (line.find(part) != std::u16string::npos) return true;
+        return false;
+    }
+};
+
+const menu::MenuPackage kPackage = {u"C:\\Program Files\\Mirel\\mirel-menu.msix", u"C:\\Program Files\\Mirel",
+                                    u"Mirel.Menu_abcdefghijklm", Machine::kFull};
+const std::string kStage = "Stage C:\\Program Files\\Mirel\\mirel-menu.msix C:\\Program Files\\Mirel";
+const std::string kProvision = "Provision Mirel.Menu_abcdefghijklm";
+const std::string kAdd = "Add C:\\Program Files\\Mirel\\mirel-menu.msix C:\\Program Files\\Mirel";
+const std::string kRemoveOurs = "Remove Mirel.Menu_1.0.1.0_neutral__abcdefghijklm";
+
+// Each way a registration can go: the machine before it, what the run is told to refuse, whether
+// it runs as the system, and then the calls in their order and the outcome.
+struct RegistrationCase {
+    const char* name;
+    bool alreadyStaged;
+    bool alreadyThisAccounts;
+    std::vector<std::string> refused;
+    bool asTheSystem;
+    std::vector<std::string> calls;
+    Registration outcome;
+};
+
+class Registering : public testing::TestWithParam<RegistrationCase> {};
+
+TEST_P(Registering, AddsWhatIsMissingAndTakesBackOnlyWhatThisRunStaged) {
+    const RegistrationCase& test = GetParam();
+    Machine machine;
+    if (test.alreadyStaged) {
+        machine.staged.insert(Machine::kFull);
+        machine.provisioned.insert(kPackage.family);
+        machine.otherAccounts.insert(Machine::kFull);
+    }
+    if (test.alreadyThisAccounts) machine.thisAccount.insert(Machine::kFull);
+    for (const std::string& call : test.refused) machine.Refuse(call);
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, kPackage, test.asTheSystem, report), test.outcome);
+
+    EXPECT_EQ(machine.calls, test.calls);
+    // Nothing that was there before the run is ever taken away.
+    if (test.alreadyStaged) {
+        EXPECT_TRUE(machine.staged.count(Machine::kFull) && machine.otherAccounts.count(Machine::kFull));
+    }
+    for (const std::string& refused : test.refused) {
+        EXPECT_TRUE(report.Holds(u"[refused] in Windows' words (エラー コード 0x80073CF9, ActivityId "
+                                 u"{8D1C5E43-0000-4000-8000-00000000ABCD})"))
+            << refused;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, Registering,
+    testing::Values(
+        RegistrationCase{"FirstInstall", false, false, {}, false,
+                         {"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd}, Registration::kRegistered},
+        RegistrationCase{"SameVersionAgainChangesNothing", true, true, {}, false,
+                         {"OnTheMachine", kProvision, "ForThisAccount"}, Registration::kRegistered},
+        RegistrationCase{"SameVersionForAnotherAdministrator", true, false, {}, false,
+                         {"OnTheMachine", kProvision, "ForThisAccount", kAdd}, Registration::kRegistered},
+        RegistrationCase{"AsTheSystemNoAccountOfItsOwn", false, false, {}, true,
+                         {"OnTheMachine", kStage, kProvision}, Registration::kForEveryAccountOnly},
+        RegistrationCase{"SearchRefused", false, false, {"OnTheMachine"}, false, {"OnTheMachine"}, Registration::kRefused},
+        RegistrationCase{"StagingRefused", false, false, {"Stage"}, false, {"OnTheMachine", kStage}, Registration::kRefused},
+        RegistrationCase{"ProvisioningRefusedTakesBackTheStaging", false, false, {"Provision"}, false,
+                         {"OnTheMachine", kStage, kProvision, kRemoveOurs}, Registration::kRefused},
+        RegistrationCase{"ProvisioningAndItsUndoRefused", false, false, {"Provision", "Remove"}, false,
+                         {"OnTheMachine", kStage, kProvision, kRemoveOurs}, Registration::kRefusedAndLeft},
+        RegistrationCase{"ProvisioningRefusedOverAnEarlierOneRemovesNothing", true, false, {"Provision"}, false,
+                         {"OnTheMachine", kProvision}, Registration::kRefused},
+        RegistrationCase{"ThisAccountsRegistrationRefused", false, false, {"Add"}, false,
+                         {"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd},
+                         Registration::kForEveryAccountOnly}),
+    [](const testing::TestParamInfo<RegistrationCase>& info) { return info.param.name; });
+
+TEST(Registering, AnUpgradeStagesTheNewVersionBesideTheOldOneAndRemovesNothing) {
+    Machine machine;
+    const std::u16string older = u"Mirel.Menu_1.0.0.0_neutral__abcdefghijklm";
+    machine.staged.insert(older);
+    machine.provisioned.insert(kPackage.family);
+    machine.thisAccount.insert(older);
+    machine.otherAccounts.insert(older);
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, kPackage, false, report), Registration::kRegistered);
+
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd}));
+    EXPECT_TRUE(machine.otherAccounts.count(older));  // Windows updates them in place, at their sign-in
+}
+
+TEST(RegisteringForThisAccount, TheSystemAsksNothingAndSaysWhy) {
+    Machine machine;
+    Lines report;
+
+    EXPECT_EQ(menu::RegisterForThisAccount(machine, kPackage, true, report), Registration::kForEveryAccountOnly);
+
+    EXPECT_TRUE(machine.calls.empty());
+    EXPECT_TRUE(report.Holds(u"次のサインイン"));
+}
+
+struct RemovalCase {
+    const char* name;
+    std::vector<std::string> refused;
+    std::vector<std::string> calls;
+    Removal outcome;
+};
+
+class Removing : public testing::TestWithParam<RemovalCase> {};
+
+TEST_P(Removing, TakesEveryVersionFromEveryAccountOrSaysWhatStays) {
+    const RemovalCase& test = GetParam();
+    Machine machine;
+    const std::u16string older = u"Mirel.Menu_1.0.0.0_neutral__abcdefghijklm";
+    machine.staged = {older, Machine::kFull};
+    machine.provisioned.insert(kPackage.family);
+    machine.otherAccounts.insert(older);  // an account not signed in since the upgrade
+    machine.thisAccount.insert(Machine::kFull);
+    for (const std::string& call : test.refused) machine.Refuse(call);
+    Lines report;
+
+    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), test.outcome);
+
+    EXPECT_EQ(machine.calls, test.calls);
+    if (test.outcome == Removal::kRemoved) {
+        EXPECT_TRUE(machine.otherAccounts.empty() && machine.thisAccount.empty() && machine.provisioned.empty());
+    }
+}
+
+const std::string kDeprovision = "Deprovision Mirel.Menu_abcdefghijklm";
+const std::string kRemoveOlder = "Remove Mirel.Menu_1.0.0.0_neutral__abcdefghijklm";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, Removing,
+    testing::Values(
+        RemovalCase{"Whole", {}, {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"},
+                    Removal::kRemoved},
+        RemovalCase{"DeprovisioningRefusedRemovesNothing", {"Deprovision"}, {kDeprovision}, Removal::kRefused},
+        RemovalCase{"SearchRefused", {"FamilyMembers"}, {kDeprovision, "FamilyMembers"}, Removal::kRefused},
+        RemovalCase{"ARemovalRefusedStillTriesTheRest", {"Remove"}, {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs},
+                    Removal::kRefused},
+        RemovalCase{"HidingThatStaysIsToldButRemovesThePackage", {"ShowInEveryAccount"},
+                    {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"}, Removal::kRemoved}),
+    [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
+
+TEST(Removing, AFamilyThatWasNeverProvisionedIsNoRefusal) {
+    Machine machine;
+    machine.Refuse("Deprovision", 0x80073CF1, u"not found");
+    Lines report;
+
+    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), Removal::kRemoved);
+}
+
+TEST(Removing, AVersionOnlyStagedIsFoundByItsFullNameAndRemoved) {
+    Machine machine;
+    machine.staged.insert(Machine::kFull);  // staged by a run whose provisioning failed
+    Lines report;
+
+    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), Removal::kRemoved);
+
+    EXPECT_TRUE(machine.staged.empty());
+}
+
+TEST(Refusal, KeepsWindowsWordsBracketsAndAllAndSaysWhenNothingAnswered) {
+    DeploymentAnswer answer;
+    answer.code = 0x80073CF3;
+    answer.errorText = u"[Package] failed: {0} [1]";
+    EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: [Package] failed: {0} [1] (エラー コード 0x80073CF3)");
+    answer.unfinished = true;
+    EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: 決められた時間内に終わらなかったので、取り消しました。");
+}
+
+}  // namespace
