@@ -5,8 +5,7 @@
 // The deferred action's data (CustomActionData) is the step and the package, separated by '|',
 // which no path or package name can hold:
 //     step|menu folder|family name|full name
-// Each line it reports goes into the installation's log as it is: the text is a record's field,
-// never its template, so brackets in Windows' words are not read as properties.
+// Each line it reports goes into the installation's log as it is, brackets in Windows' words and all.
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -26,14 +25,29 @@ namespace {
 // A record of Windows Installer's, closed with MsiCloseHandle.
 using MsiRecord = platform::Owned<MSIHANDLE, ::MsiCloseHandle>;
 
+// Each line the registration reports, as a line of the installation's log. Windows Installer
+// formats a message (its template, field 0) and, as Wine shows, what it puts in from the fields:
+// a bracket in Windows' own words would be read as a property or a field and dropped. So the line
+// is the template itself, every bracket and brace in it escaped ([\[] for [), which formats back
+// to the text as it was.
 class InstallationLog final : public menu::Report {
 public:
     explicit InstallationLog(MSIHANDLE install) : install_(install) {}
     void Line(const std::u16string& text) override {
-        const MsiRecord record(::MsiCreateRecord(1));
+        const MsiRecord record(::MsiCreateRecord(0));
         if (!record.valid()) return;
-        ::MsiRecordSetStringW(record.get(), 0, L"MirelAction: [1]");
-        ::MsiRecordSetStringW(record.get(), 1, reinterpret_cast<const wchar_t*>(text.c_str()));
+        std::wstring line = L"MirelAction: ";
+        for (const char16_t unit : text) {
+            const wchar_t character = static_cast<wchar_t>(unit);
+            if (character == L'[' || character == L']' || character == L'{' || character == L'}') {
+                line += L"[\\";
+                line += character;
+                line += L']';
+            } else {
+                line += character;
+            }
+        }
+        ::MsiRecordSetStringW(record.get(), 0, line.c_str());
         ::MsiProcessMessage(install_, INSTALLMESSAGE_INFO, record.get());
     }
 

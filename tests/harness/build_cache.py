@@ -16,7 +16,8 @@ CACHE = wineenv.ROOT / "build" / "test-builds"
 # What every build of the installers is made from, in each key: rather too much than too little,
 # so that a change anywhere in it makes new builds.
 SOURCES = tuple(wineenv.ROOT / part for part in ("installer", "res", "tools", "scripts", "dist", "build/menu-assets",
-                                                 "build/product.nsh", "build/mirel-uninstall.exe"))
+                                                 "build/product.nsh", "build/mirel-uninstall.exe", "build/MirelRegister.exe",
+                                                 "build/MirelAction.dll"))
 
 
 def _digest_path(digest, path):

@@ -191,14 +191,14 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     actions = {row.split("\t")[0]: row.split("\t")[1:4] for row in table(signed / "mirel-x64.msi", "CustomAction")}
     for step in steps:
         kind, source, entry = actions[step]
-        assert (int(kind) & 0x3F, source, entry) == (1, "MirelAction", "RunFirstMenuScript"), step
+        assert (int(kind) & 0x3F, source, entry) == (1, "MirelAction", "RunFirstMenuStep"), step
         assert int(kind) & 0x400, step
         assert bool(int(kind) & 0x800) == (step != "MirelMenuRegisterForUser"), step
     assert [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Binary")] == ["MirelAction"]
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}
-    assert {"MirelMenu.dll", "mirel-menu.msix", "first-menu.ps1", "StoreLogo.png"} <= files
+    assert {"MirelMenu.dll", "mirel-menu.msix", "StoreLogo.png"} <= files
 
 
 # Certificates' subjects as openssl's -subj takes them, and the Publisher that Windows compares each

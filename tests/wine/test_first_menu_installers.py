@@ -1,10 +1,11 @@
-"""The installers and Windows 11's first menu, in a 64-bit prefix made to say build 22000, with
-64-bit Windows PowerShell replaced by a recorder: the exact commands a signed build's setup program
-and x64 package give, in their order, for install, repair, a refused registration, leaving it out
-and uninstall; and where it does not apply (an older build, a 32-bit Windows, an unsigned build),
-that nothing of it happens."""
+"""The installers and Windows 11's first menu, in a 64-bit prefix made to say build 22000, with a
+stand-in for Windows' package deployment service (tests/wine/tool/deployment_standin.cpp) that
+keeps the machine's packages, records every call in order and refuses the calls a test names:
+the calls a signed build's setup program and x64 package make for install, repair, upgrade and
+uninstall, each step refused, an undo refused, a call that never ends, the reason kept verbatim;
+and where it does not apply (an older build, a 32-bit Windows, an unsigned build, no deployment
+service at all), that nothing of it happens and the classic verb shows."""
 import os
-import re
 import shutil
 import subprocess
 
@@ -15,52 +16,29 @@ import build_msix
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REG_SZ, VERB_KEY, entries, make_setup, msiexec, run_setup, setup_uninstall
+from checks import CAPTION, REGISTRAR, VERB_KEY, entries, make_setup, msiexec, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
 
 FACTS = product.defines()
-PACKAGE_NAME = FACTS["MIREL_MENU_PACKAGE_NAME"]
 MENU_FOLDER = "C:\\Program Files\\" + FACTS["MIREL_INTERNAL_NAME"]
-PACKAGE = MENU_FOLDER + "\\mirel-menu.msix"
-MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", "mirel-menu.msix", "first-menu.ps1", "StoreLogo.png",
-                     "Square150x150Logo.png", "Square44x44Logo.png"])
+PACKAGE_FILE = MENU_FOLDER + "\\" + FACTS["MIREL_MENU_PACKAGE_FILE"]
+MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", FACTS["MIREL_MENU_PACKAGE_FILE"], FACTS["MIREL_MENU_REGISTRAR"],
+                     "StoreLogo.png", "Square150x150Logo.png", "Square44x44Logo.png"])
 MACHINE_VERB = "HKLM\\Software\\Classes\\" + VERB_KEY
+ACCOUNT_VERB = "HKCU\\Software\\Classes\\" + VERB_KEY
+UNINSTALL_KEY = "HKLM\\" + FACTS["MIREL_SETUP_UNINSTALL_KEY"]
 CURRENT_VERSION = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion"
 FIRST_MENU_BUILD = int(FACTS["MIREL_FIRST_MENU_BUILD"])
 SIGNED_SETUP = "mirel-signed-setup.exe"
 SIGNED_PACKAGE = "mirel-x64-signed.msi"
 NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
-
-
-SCRIPT = MENU_FOLDER + "\\first-menu.ps1"
-VERB_PATH = "HKLM:\\Software\\Classes\\" + VERB_KEY
-
-
-def script_run(line):
-    """One recorded run of 64-bit PowerShell, read as PowerShell reads its command line: its own
-    switches, then -File with the script and the script's named parameters ({"script": ..., name:
-    value})."""
-    words = [word[1:-1] if word.startswith('"') else word for word in re.findall(r'"[^"]*"|\S+', line)]
-    assert words[:4] == ["-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass"], line
-    assert words[4] == "-File", line
-    found = {"script": words[5]}
-    names, values = words[6::2], words[7::2]
-    assert len(names) == len(values) and all(name.startswith("-") for name in names), line
-    found.update((name[1:], value) for name, value in zip(names, values))
-    return found
-
-
-def step(name, family):
-    """The registration script's step as both installers must run it."""
-    return {"script": SCRIPT, "Step": name, "Folder": MENU_FOLDER, "Package": PACKAGE, "FamilyName": family,
-            "VerbKey": VERB_PATH}
-
-
-def refusing(name):
-    """The text that makes the stand-in for PowerShell refuse one step of the script."""
-    return '-Step "%s"' % name
+ACTIVATABLE = "HKLM\\Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\"
+STAND_IN_CLASSES = ["Windows.Management.Deployment.PackageManager", "Windows.Management.Deployment.StagePackageOptions",
+                    "Windows.Management.Deployment.AddPackageOptions", "Windows.Foundation.Uri"]
+REFUSED = ("0x80073CF9", "[Windows] の言葉: パッケージ {0} を [1] できません")
+ACTIVITY = "{5EED5EED-1234-4ABC-8DEF-0123456789AB}"
 
 
 @pytest.fixture(scope="module")
@@ -75,20 +53,19 @@ def signed():
                         "--output", str(package)], check=True)
         subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
                        env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
-                                MIREL_SIGN_KEY=str(keys / "signer.key")))
+                                MIREL_SIGN_KEY=str(keys / "signer.key"), MIREL_SIGN_WITHOUT_TIMESTAMP="1"))
         make_setup(folder / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
-                   "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % build_msix.family_of(package))
+                   "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % build_msix.family_of(package),
+                   "MENU_FULL_NAME=%s" % build_msix.full_name_of(package))
         for file, version in ((SIGNED_PACKAGE, []), (NEWER_PACKAGE, ["--version", "9.0.0"])):
             subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
                             str(package), *version, "--output", str(folder / file)], check=True, capture_output=True)
 
     folder = build_cache.once(build_cache.key("signed first menu"), make)
     package = folder / "mirel-menu.msix"
-    family = build_msix.family_of(package)
-    built = {"package": package, "setup": folder / SIGNED_SETUP, "msi": folder / SIGNED_PACKAGE,
-             "newer": folder / NEWER_PACKAGE}
-    built.update({name: step(name, family) for name in ("Register", "RegisterForUser", "Unregister")})
-    return built
+    return {"package": package, "setup": folder / SIGNED_SETUP, "msi": folder / SIGNED_PACKAGE,
+            "newer": folder / NEWER_PACKAGE, "family": build_msix.family_of(package),
+            "full": build_msix.full_name_of(package)}
 
 
 def set_build(prefix, tool, number, view=("/reg:64",)):
@@ -98,45 +75,72 @@ def set_build(prefix, tool, number, view=("/reg:64",)):
     assert tool.text(CURRENT_VERSION, "CurrentBuildNumber") == str(number)
 
 
+def list_the_stand_in(prefix, listed=True):
+    """The stand-in listed (or not) as the activatable classes the registration asks for."""
+    for name in STAND_IN_CLASSES:
+        key = ACTIVATABLE + name
+        if listed:
+            prefix.run_wine(["reg", "add", key, "/v", "DllPath", "/d", "C:\\standin\\DeploymentStandIn.dll", "/f",
+                             "/reg:64"], check=True)
+            prefix.run_wine(["reg", "add", key, "/v", "ActivationType", "/t", "REG_DWORD", "/d", "0", "/f", "/reg:64"],
+                            check=True)
+        else:
+            prefix.run_wine(["reg", "delete", key, "/f", "/reg:64"])
+
+
 @pytest.fixture(scope="module")
 def windows11(prefix64, tool64, signed):
-    """The 64-bit prefix as Windows 11 (build 22000), its 64-bit PowerShell a recorder."""
-    shutil.copy(signed["setup"], prefix64.drive_c / SIGNED_SETUP)
-    shutil.copy(signed["msi"], prefix64.drive_c / SIGNED_PACKAGE)
-    shutil.copy(signed["newer"], prefix64.drive_c / NEWER_PACKAGE)
-    shell = prefix64.windows / "system32" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
-    shell.parent.mkdir(parents=True, exist_ok=True)
-    shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
+    """The 64-bit prefix as Windows 11 (build 22000), with the stand-in as its deployment service."""
+    for file in (signed["setup"], signed["msi"], signed["newer"]):
+        shutil.copy(file, prefix64.drive_c / file.name)
+    (prefix64.drive_c / "standin").mkdir(exist_ok=True)
+    shutil.copy(wineenv.WINDOWS_BUILD_64 / "DeploymentStandIn.dll", prefix64.drive_c / "standin")
+    list_the_stand_in(prefix64)
     set_build(prefix64, tool64, FIRST_MENU_BUILD)
     return prefix64
 
 
-@pytest.fixture
-def recorded(windows11, clean):
-    """What the installers ask of PowerShell during the test: a list of command lines, read at once."""
-    log = windows11.drive_c / "recorded-commands.txt"
-    refusal = windows11.drive_c / "refuse-command.txt"
+class Deployment:
+    """The stand-in's files: what the machine holds, the calls it was asked, what it refuses."""
 
-    def read():
+    def __init__(self, prefix, signed):
+        self.folder = prefix.drive_c / "deployment"
+        self.signed = signed
+
+    def reset(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder.mkdir()
+        self.know(PACKAGE_FILE)
+
+    def know(self, path):
+        """The package file at path (as the registration names it) is the signed build's package."""
+        with open(self.folder / "packages.txt", "a", encoding="utf-8") as known:
+            known.write("%s\t%s\n" % (path, self.signed["full"]))
+
+    def calls(self):
+        """The calls since the last look, each a tuple without the account it came from."""
+        log = self.folder / "calls.txt"
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
         log.unlink(missing_ok=True)
-        return [script_run(line) for line in lines]
+        return [tuple(line.split("\t")[:-2]) for line in lines]
 
-    def refuse(text):
-        refusal.write_text(text, encoding="utf-8")
+    def state(self):
+        path = self.folder / "state.txt"
+        return sorted(tuple(line.split("\t")) for line in path.read_text(encoding="utf-8").splitlines() if line) \
+            if path.exists() else []
 
-    read()
-    read.refuse = refuse
-    yield read
-    refusal.unlink(missing_ok=True)
-    if (windows11.windows / "mirel-uninstall.exe").exists():
-        setup_uninstall(windows11)
-    # A package whose uninstall failed keeps its files, though Wine drops its entry: taken away too.
-    if entries(windows11, "64") + entries(windows11, "32") or menu_folder(windows11):
-        msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
-        msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
-    shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"], ignore_errors=True)
-    read()
+    def seed(self, *facts):
+        with open(self.folder / "state.txt", "a", encoding="utf-8") as state:
+            for fact in facts:
+                state.write("\t".join(fact) + "\n")
+
+    def refuse(self, *calls, answer=REFUSED):
+        with open(self.folder / "refuse.txt", "a", encoding="utf-8") as refusals:
+            for call in calls:
+                refusals.write("\t".join((call,) + tuple(answer)) + "\n")
+
+    def forgive(self):
+        (self.folder / "refuse.txt").unlink(missing_ok=True)
 
 
 def menu_folder(prefix):
@@ -144,48 +148,210 @@ def menu_folder(prefix):
     return sorted(path.name for path in folder.iterdir()) if folder.exists() else []
 
 
-def legacy_disable(tool):
-    """The classic verb's LegacyDisable as (type, bytes); None when it has none. The recorder
-    plays the script's part in it (a machine registration writes it, taking it away removes it),
-    so a step run where none should be, or one missing, shows here as well as in what it recorded."""
+def recorded_names(prefix):
+    """The family and full names the setup recorded for whoever takes the package away (in the
+    32-bit view, where the 32-bit setup writes its installed-programs entry)."""
+    found = []
+    for value in ("FirstMenuFamilyName", "FirstMenuFullName"):
+        done = prefix.run_wine(["reg", "query", UNINSTALL_KEY, "/v", value, "/reg:32"])
+        lines = [line.split("REG_SZ", 1)[1].strip() for line in done.stdout.decode("cp932").splitlines() if "REG_SZ" in line]
+        found.append(lines[0] if done.returncode == 0 and lines else None)
+    return tuple(found)
+
+
+def machine_hiding(tool):
+    """The classic verb's LegacyDisable for the whole machine as (type, bytes); None without one."""
     found = tool.query(MACHINE_VERB, "LegacyDisable")
     return None if found in (None, (0, b"")) else found
 
 
-# The classic verb hidden from "Show more options" while the first menu shows the command.
-HIDDEN = (REG_SZ, b"\0\0")
+@pytest.fixture
+def deployment(windows11, tool64, clean, signed):
+    """The stand-in emptied for the test; everything of ours taken away after it."""
+    stand_in = Deployment(windows11, signed)
+    stand_in.reset()
+    yield stand_in
+    stand_in.forgive()
+    if (windows11.windows / "mirel-uninstall.exe").exists():
+        setup_uninstall(windows11)
+    # A package whose uninstall failed keeps its files, though Wine drops its entry: taken away too.
+    if entries(windows11, "64") + entries(windows11, "32") or menu_folder(windows11):
+        msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
+        msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
+    shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"], ignore_errors=True)
+    windows11.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
+    windows11.run_wine(["reg", "delete", MACHINE_VERB, "/f"])
 
 
-def installed(signed):
-    return [signed["Register"], signed["RegisterForUser"]]
+def registering(signed):
+    """What a registration asks of a machine that has nothing of the package, for this account."""
+    return [("FindPackage", signed["full"]), ("Stage", PACKAGE_FILE, MENU_FOLDER), ("Provision", signed["family"]),
+            ("FindForUser", signed["full"], ""), ("Add", PACKAGE_FILE, MENU_FOLDER)]
 
 
-def test_a_signed_setup_runs_the_registration_script_for_every_account_then_for_the_user(
-        windows11, tool64, recorded, signed):
+def registering_again(signed):
+    """What a registration asks where this version is staged, provisioned and this account's: no change."""
+    return [("FindPackage", signed["full"]), ("Provision", signed["family"]), ("FindForUser", signed["full"], "")]
+
+
+def removing(signed, *more):
+    return [("Deprovision", signed["family"]), ("FindFamily", signed["family"])] + list(more) + \
+        [("Remove", signed["full"], "0x80000")]
+
+
+def registered(signed, account):
+    return [("provisioned", signed["family"]), ("registered", signed["full"], account),
+            ("staged", signed["full"], MENU_FOLDER)]
+
+
+def this_account(deployment):
+    return next(line[2] for line in deployment.state() if line[0] == "registered")
+
+
+def test_a_setup_registers_repairs_and_removes_without_ever_taking_the_command_away(windows11, tool64, deployment,
+                                                                                      signed):
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert recorded() == installed(signed)
-    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
+    assert deployment.calls() == registering(signed)
+    account = this_account(deployment)
+    assert deployment.state() == registered(signed, account)
+    assert menu_folder(windows11) == MENU_FILES
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
-    assert (folder / FACTS["MIREL_MENU_DLL"]).read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
-    assert (folder / "first-menu.ps1").read_bytes() == (ROOT / "installer" / "first-menu.ps1").read_bytes()
+    assert (folder / FACTS["MIREL_MENU_REGISTRAR"]).read_bytes() == REGISTRAR.read_bytes()
+    assert recorded_names(windows11) == (signed["family"], signed["full"])
+    # The classic verb shows for the machine: only the handler hides it, for its own account.
+    assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
+
+    # Run again (a repair, a winget upgrade of the same version): nothing is removed or changed.
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    assert deployment.calls() == registering_again(signed)
+    assert deployment.state() == registered(signed, account)
+
+    # The handler's hiding for this account goes with the package.
+    windows11.run_wine(["reg", "add", ACCOUNT_VERB, "/v", "LegacyDisable", "/d", "", "/f"], check=True)
+    assert setup_uninstall(windows11) == 0
+    assert deployment.calls() == removing(signed)
+    assert deployment.state() == []
+    assert menu_folder(windows11) == [] and tool64.query(VERB_KEY) is None and tool64.query(ACCOUNT_VERB) is None
+
+
+def test_a_newer_version_is_added_over_the_one_every_account_has_and_nothing_is_removed(windows11, deployment, signed):
+    older = signed["full"].replace("_%s_" % signed["full"].split("_")[1], "_0.9.0.0_")
+    other = "S-1-5-21-1-2-3-1001"  # an account that is not signed in
+    deployment.seed(("staged", older, MENU_FOLDER), ("provisioned", signed["family"]), ("registered", older, other))
+
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+
+    assert deployment.calls() == registering(signed)
+    assert ("registered", older, other) in deployment.state()  # until Windows updates it at that sign-in
+    assert ("registered", signed["full"], this_account(deployment)) in deployment.state()
+
+
+def test_an_earlier_versions_machine_wide_hiding_and_script_go(windows11, tool64, deployment, signed):
+    """Earlier versions hid the classic verb for the whole machine and left a PowerShell script."""
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    folder.mkdir(parents=True)
+    (folder / "first-menu.ps1").write_text("# an earlier version's")
+    windows11.run_wine(["reg", "add", MACHINE_VERB, "/v", "LegacyDisable", "/d", "", "/f", "/reg:64"], check=True)
+
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+
+    assert machine_hiding(tool64) is None
+    assert menu_folder(windows11) == MENU_FILES
+
+
+# Each step refused: what the setup keeps, and the calls that follow the refusal.
+REFUSALS = {
+    # refused calls: (calls after FindPackage, the folder and names kept)
+    "Stage": ("nothing of it is on the machine", False),
+    "Provision": ("what this run staged is taken back", False),
+    "Provision+Remove": ("the staging could not be taken back: kept to be taken away later", True),
+    "Add": ("every account gets it at its next sign-in", True),
+}
+
+
+@pytest.mark.parametrize("refused", sorted(REFUSALS))
+def test_a_refused_step_keeps_the_classic_verb_and_only_what_may_still_be_registered(windows11, tool64, deployment,
+                                                                                    signed, refused):
+    deployment.refuse(*refused.split("+"))
+
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+
+    calls = deployment.calls()
+    expected = {"Stage": registering(signed)[:2], "Add": registering(signed),
+                "Provision": registering(signed)[:3] + [("Remove", signed["full"], "0x80000")]}
+    assert calls == expected.get(refused, expected["Provision"])
+    kept = REFUSALS[refused][1]
+    assert menu_folder(windows11) == (MENU_FILES if kept else [])
+    assert recorded_names(windows11) == ((signed["family"], signed["full"]) if kept else (None, None))
+    assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
+    assert (windows11.windows / "mirel.exe").exists()
+    if kept:  # and whatever stays is taken away by the uninstall, once it is no longer refused
+        deployment.forgive()
+        assert setup_uninstall(windows11) == 0
+        assert deployment.state() == [] and menu_folder(windows11) == []
+
+
+def test_a_refused_registration_over_an_earlier_one_leaves_it_as_it_was(windows11, tool64, deployment, signed):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    deployment.calls()
+    before = deployment.state()
+    deployment.refuse("Provision")
+
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+
+    assert deployment.calls() == [("FindPackage", signed["full"]), ("Provision", signed["family"])]
+    assert deployment.state() == before
+    assert menu_folder(windows11) == MENU_FILES and recorded_names(windows11) == (signed["family"], signed["full"])
+
+
+def test_an_uninstall_that_cannot_take_the_package_away_says_so_and_keeps_everything(windows11, tool64, deployment,
+                                                                                    signed):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    deployment.calls()
+    deployment.refuse("Deprovision")
+
+    assert setup_uninstall(windows11) == 2
+
+    assert deployment.calls() == [("Deprovision", signed["family"])]
+    assert menu_folder(windows11) == MENU_FILES and recorded_names(windows11) == (signed["family"], signed["full"])
+    assert (windows11.windows / "mirel.exe").exists() and (windows11.windows / "mirel-uninstall.exe").exists()
+    assert tool64.text(VERB_KEY) == CAPTION
+    deployment.forgive()
+    assert setup_uninstall(windows11) == 0
+    assert menu_folder(windows11) == [] and deployment.state() == []
+
+
+def test_left_out_it_is_not_registered_and_an_earlier_registration_goes(windows11, tool64, deployment, signed):
+    assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
+    assert deployment.calls() == [] and menu_folder(windows11) == []
+
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    assert deployment.calls() == registering(signed)
+    assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
+
+    assert deployment.calls() == removing(signed)
+    assert menu_folder(windows11) == [] and deployment.state() == [] and recorded_names(windows11) == (None, None)
     assert tool64.text(VERB_KEY) == CAPTION
 
-    # A repair: the script takes the earlier registration away itself, so exactly one stays.
-    assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    assert recorded() == installed(signed)
 
-    assert setup_uninstall(windows11) == 0
-    assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == []
-    assert tool64.query(VERB_KEY) is None
+def test_without_a_deployment_service_the_setup_installs_with_the_classic_verb(windows11, tool64, deployment):
+    """Plain Wine, or a Windows without the service: the class is not registered."""
+    list_the_stand_in(windows11, listed=False)
+    try:
+        assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    finally:
+        list_the_stand_in(windows11)
+
+    assert deployment.calls() == [] and menu_folder(windows11) == [] and recorded_names(windows11) == (None, None)
+    assert tool64.text(VERB_KEY) == CAPTION and (windows11.windows / "mirel.exe").exists()
 
 
 def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keeps_the_first_menu(
-        windows11, tool64, recorded, signed):
+        windows11, tool64, deployment, signed):
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    recorded()
+    deployment.calls()
     folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
     handler = folder / FACTS["MIREL_MENU_DLL"]
     handler.write_bytes(handler.read_bytes() + b"an earlier build")
@@ -194,87 +360,94 @@ def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keep
         # The setup's own end, not the Wine server's: the server ends only once the holder has.
         assert windows11.run_wine(["C:\\" + SIGNED_SETUP, "/S"], timeout=300).returncode == 0
         assert handler.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
+        set_aside = set(menu_folder(windows11)) - set(MENU_FILES)
+        assert len(set_aside) == 1  # the held copy, under a name of its own until the next restart
     finally:
         holder.release()
     windows11.wait()
-    assert recorded() == installed(signed)
-    # The held copy, set aside under a name of its own, waits for the next restart.
+    assert deployment.calls() == registering_again(signed)
     assert set(MENU_FILES) <= set(menu_folder(windows11))
 
 
-@pytest.mark.parametrize("refused", ["Register", "RegisterForUser"])
-def test_a_refused_step_is_told_and_only_a_refused_machine_registration_goes(windows11, tool64, recorded, signed,
-                                                                          refused):
-    recorded.refuse(refusing(refused))
+# MirelRegister.exe as the setup runs it: its words on its standard output, its outcome as its
+# exit code.
 
-    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+@pytest.fixture
+def registrar(windows11, deployment):
+    """MirelRegister.exe (or its build with a three-second bound) in a folder of its own."""
+    folder = windows11.drive_c / "registrar"
+    folder.mkdir(exist_ok=True)
+    deployment.know("C:\\registrar\\" + FACTS["MIREL_MENU_PACKAGE_FILE"])
 
-    if refused == "Register":  # the script took back what it did: the folder goes too
-        assert recorded() == [signed["Register"]]
-        assert menu_folder(windows11) == [] and legacy_disable(tool64) is None
-    else:  # provisioned for every account: the user gets it at the next sign-in
-        assert recorded() == installed(signed)
-        assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
-    assert tool64.text(VERB_KEY) == CAPTION
-    assert (windows11.windows / "mirel.exe").exists()
+    def run(step, quick=False):
+        shutil.copy(wineenv.WINDOWS_BUILD_64 / ("quick" if quick else "") / "MirelRegister.exe", folder)
+        done = windows11.run_wine(["C:\\registrar\\MirelRegister.exe", step, "C:\\registrar", deployment.signed["family"],
+                                   deployment.signed["full"]], timeout=120)
+        return done.returncode, done.stdout.decode("cp932")
 
-
-def test_an_uninstall_that_cannot_take_the_package_away_says_so_and_keeps_everything(windows11, tool64, recorded,
-                                                                                    signed):
-    assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    recorded()
-    recorded.refuse(refusing("Unregister"))
-
-    assert setup_uninstall(windows11) == 2
-
-    assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
-    assert (windows11.windows / "mirel.exe").exists() and (windows11.windows / "mirel-uninstall.exe").exists()
-    assert tool64.text(VERB_KEY) == CAPTION
-    recorded.refuse("nothing")
-    assert setup_uninstall(windows11) == 0
-    assert menu_folder(windows11) == []
+    yield run
+    shutil.rmtree(folder, ignore_errors=True)
 
 
-def test_left_out_it_is_not_registered_and_an_earlier_registration_goes(windows11, tool64, recorded, signed):
-    assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
-    assert recorded() == [] and menu_folder(windows11) == []
+@pytest.mark.parametrize("refused", ["FindPackage", "Stage", "Provision", "Add"])
+def test_the_registrar_says_windows_own_reason_verbatim(registrar, deployment, refused):
+    deployment.refuse(refused)
 
-    assert run_setup(windows11, name=SIGNED_SETUP) == 0
-    assert recorded() == installed(signed) and legacy_disable(tool64) == HIDDEN
-    assert run_setup(windows11, "/NOFIRSTMENU", name=SIGNED_SETUP) == 0
+    code, output = registrar("register")
 
-    assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == [] and legacy_disable(tool64) is None
-    assert tool64.text(VERB_KEY) == CAPTION
+    assert code == {"Add": 3}.get(refused, 1)
+    assert "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF9, ActivityId %s)" % ACTIVITY in output \
+        or (refused == "FindPackage" and "(エラー コード 0x80073CF9)" in output)
 
 
-def test_an_unsigned_setup_carries_none_of_it(windows11, tool64, recorded):
+def test_a_call_that_never_ends_is_cancelled_and_counted_as_refused(registrar, deployment, signed):
+    deployment.refuse("Stage", answer=("never",))
+
+    code, output = registrar("register", quick=True)
+
+    assert code == 1
+    assert "決められた時間内に終わらなかった" in output
+    assert deployment.calls()[-2:] == [("Stage", "C:\\registrar\\mirel-menu.msix", "C:\\registrar"), ("Cancel",)]
+    assert deployment.state() == []
+
+
+def test_a_refused_removal_and_a_failed_undo_each_have_their_own_outcome(registrar, deployment, signed):
+    deployment.refuse("Provision", "Remove")
+    assert registrar("register")[0] == 2  # refused, and the staging stays
+
+    deployment.forgive()
+    deployment.refuse("Remove")
+    code, output = registrar("unregister")
+    assert code == 1 and "の削除に失敗しました" in output
+    deployment.forgive()
+    assert registrar("unregister")[0] == 0 and deployment.state() == []
+
+
+def test_an_unsigned_setup_carries_none_of_it(windows11, tool64, deployment):
     assert run_setup(windows11) == 0
 
-    assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
+    assert deployment.calls() == [] and menu_folder(windows11) == []
     assert tool64.text(VERB_KEY) == CAPTION
 
 
-def test_before_windows_11_nothing_of_it_happens(windows11, tool64, recorded):
+def test_before_windows_11_nothing_of_it_happens(windows11, tool64, deployment):
     set_build(windows11, tool64, 19045)
     try:
         assert run_setup(windows11, name=SIGNED_SETUP) == 0
     finally:
         set_build(windows11, tool64, FIRST_MENU_BUILD)
 
-    assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
+    assert deployment.calls() == [] and menu_folder(windows11) == []
     assert tool64.text(VERB_KEY) == CAPTION
 
 
 def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
-    """A 32-bit prefix at build 22000: no 64-bit PowerShell to ask, no folder, no LegacyDisable."""
+    """A 32-bit prefix at build 22000: no 64-bit deployment to ask, no folder."""
     shutil.copy(signed["setup"], prefix.drive_c / SIGNED_SETUP)
     set_build(prefix, tool, FIRST_MENU_BUILD, view=())
     try:
         assert run_setup(prefix, name=SIGNED_SETUP) == 0
         assert not (prefix.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]).exists()
-        assert legacy_disable(tool) is None
         assert tool.text(VERB_KEY) == CAPTION
     finally:
         setup_uninstall(prefix)
@@ -282,86 +455,75 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
 
-# The x64 package runs the same script with the same parameters, from its DLL custom action:
-# as the system the machine's registration, then as the installing user the user's; to take it
-# away, and as the registration's rollback, the Unregister step.
-
-
-@pytest.fixture
-def package_shell(windows11):
-    """Wine's Windows Installer runs the package's custom actions from its 32-bit server, where
-    System64Folder is the 32-bit system folder (Windows runs them from its 64-bit one): the
-    recorder stands there too while a package test runs."""
-    shell = windows11.windows / "syswow64" / "WindowsPowerShell" / "v1.0" / "powershell.exe"
-    wines_own = shell.read_bytes()
-    shutil.copy(wineenv.WINDOWS_BUILD_64 / "recorder.exe", shell)
-    yield
-    shell.write_bytes(wines_own)
-
+# The x64 package runs the same code from its DLL custom action: as the system the machine's
+# registration, then as the installing user the user's; the removal as the system. (Under Wine
+# both run as the installing user, so the system's step registers for it too, and the user's finds
+# it registered.)
 
 def install_package(prefix, *options):
     return msiexec(prefix, "/i", "C:\\" + SIGNED_PACKAGE, *options)
 
 
-def test_the_signed_x64_package_registers_repairs_and_takes_away_the_package(windows11, tool64, recorded, package_shell,
-                                                                             signed):
+def package_log(prefix):
+    # Windows Installer writes its log in the system's code page.
+    return (prefix.drive_c / "package.log").read_bytes().decode("cp932", "replace")
+
+
+def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_package(windows11, tool64, deployment,
+                                                                                       signed):
     assert install_package(windows11) == 0
 
-    assert recorded() == installed(signed)
-    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
-    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
-    assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
-    assert tool64.text(VERB_KEY) == CAPTION
+    assert deployment.calls() == registering(signed) + [("FindForUser", signed["full"], "")]
+    assert deployment.state() == registered(signed, this_account(deployment))
+    assert menu_folder(windows11) == sorted(set(MENU_FILES) - {FACTS["MIREL_MENU_REGISTRAR"]})
+    assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
 
     assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
-    assert recorded() == installed(signed)
+    assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
 
-    assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) == 0
-    assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == []
-    assert tool64.query(VERB_KEY) is None
-
-
-def test_an_upgrade_takes_the_earlier_registration_away_before_it_registers(windows11, tool64, recorded,
-                                                                            package_shell, signed):
-    assert install_package(windows11) == 0
-    assert recorded() == installed(signed)
-
+    # An upgrade: the old product's removal, told which product replaces it (UPGRADINGPRODUCTCODE,
+    # as Windows' RemoveExistingProducts tells it; Wine's does not), leaves the package alone, and
+    # the new product finds it in place.
+    assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE, "UPGRADINGPRODUCTCODE=" + product.product_code()) == 0
+    assert deployment.calls() == []
+    assert deployment.state() == registered(signed, this_account(deployment))
     assert msiexec(windows11, "/i", "C:\\" + NEWER_PACKAGE) == 0
+    assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
 
-    assert recorded() == [signed["Unregister"]] + installed(signed)
-    assert menu_folder(windows11) == MENU_FILES
+    assert msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE) == 0
+    assert deployment.calls() == removing(signed)
+    assert deployment.state() == [] and menu_folder(windows11) == [] and tool64.query(VERB_KEY) is None
 
 
-def test_a_refused_registration_leaves_the_x64_package_installed_with_the_classic_verb(windows11, tool64, recorded,
-                                                                                         package_shell, signed):
-    recorded.refuse(refusing("Register"))
+def test_a_refused_registration_leaves_the_x64_package_installed_and_logs_the_reason_verbatim(windows11, tool64,
+                                                                                                deployment, signed):
+    deployment.refuse("Stage")
 
-    assert install_package(windows11) == 0
+    assert install_package(windows11, "/l*v", "C:\\package.log") == 0
 
-    assert recorded() == installed(signed) and legacy_disable(tool64) is None
-    assert tool64.text(VERB_KEY) == CAPTION
+    log = package_log(windows11)
+    assert "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF9, ActivityId %s)" % ACTIVITY in log
+    assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
     assert (windows11.windows / "mirel.exe").exists()
 
 
-def test_an_x64_uninstall_that_cannot_take_the_package_away_fails_and_keeps_its_files(windows11, tool64, recorded,
-                                                                                       package_shell, signed):
+def test_an_x64_uninstall_that_cannot_take_the_package_away_fails_and_keeps_its_files(windows11, tool64, deployment,
+                                                                                       signed):
     assert install_package(windows11) == 0
-    recorded()
-    recorded.refuse(refusing("Unregister"))
+    deployment.calls()
+    deployment.refuse("Deprovision")
 
     assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) != 0
 
     # The failed step stops the uninstall before any file goes. (Wine's Windows Installer drops the
     # installed-programs entry all the same, where Windows rolls the whole removal back.)
-    assert recorded() == [signed["Unregister"]]
-    assert menu_folder(windows11) == MENU_FILES and legacy_disable(tool64) == HIDDEN
+    assert deployment.calls() == [("Deprovision", signed["family"])]
+    assert FACTS["MIREL_MENU_DLL"] in menu_folder(windows11) and deployment.state() != []
     assert (windows11.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
 
 @pytest.mark.parametrize("case", ["FIRSTMENU=0", "build 19045", "unsigned"])
-def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(windows11, tool64, recorded, package_shell,
-                                                                           case):
+def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(windows11, tool64, deployment, case):
     if case == "build 19045":
         set_build(windows11, tool64, 19045)
     try:
@@ -369,9 +531,9 @@ def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(window
             assert msiexec(windows11, "/i", "C:\\mirel-x64.msi") == 0
         else:
             assert install_package(windows11, *([case] if case.startswith("FIRSTMENU") else [])) == 0
-        assert recorded() == [] and menu_folder(windows11) == [] and legacy_disable(tool64) is None
+        assert deployment.calls() == [] and menu_folder(windows11) == []
         assert tool64.text(VERB_KEY) == CAPTION
     finally:
         set_build(windows11, tool64, FIRST_MENU_BUILD)
         msiexec(windows11, "/x", "C:\\mirel-x64.msi")
-    assert recorded() == []
+    assert deployment.calls() == []

@@ -416,8 +416,10 @@ public:
                                                                          abi::IPackage** found) override {
         *found = nullptr;
         const std::string name = Utf8(fullName);
-        const std::string account = ::WindowsGetStringLen(user) == 0 ? Account() : Utf8(user);
-        const HRESULT refused = SearchRefusal({"FindForUser", name, account});
+        // An empty security id is the calling account, which the record shows as "".
+        const bool caller = ::WindowsGetStringLen(user) == 0;
+        const std::string account = caller ? Account() : Utf8(user);
+        const HRESULT refused = SearchRefusal({"FindForUser", name, caller ? "" : account});
         if (FAILED(refused)) return refused;
         if (Has({"registered", name, account})) *found = new Package(name);
         return S_OK;
