@@ -12,7 +12,7 @@ import pytest
 
 import product
 import wineenv
-from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, SETUP_NEWER_INSTALLED, SETUP_OTHER_INSTALLER, VERB_KEY,
+from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, REG_SZ, SETUP_NEWER_INSTALLED, SETUP_OTHER_INSTALLER, VERB_KEY,
                     assert_linked, msiexec, newer_installed_refusal, package_installed_refusal, quietly, run_setup,
                     run_with_the_library_blocked, setup_uninstall, version_define)
 from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
@@ -280,12 +280,38 @@ def test_the_first_menus_command_shows_for_folders_alone(menu):
         assert answer["flags"] == 0
 
 
-def test_asked_for_a_quick_answer_the_command_asks_to_be_asked_again(menu):
-    """While Explorer draws the menu (fOkToBeSlow false) the command reads no item's attributes,
-    which may be on a slow or network folder: E_PENDING, and Explorer asks again off its thread."""
-    for name in ("one-folder", "a-file", "empty"):
-        answer = menu("quick", *SELECTIONS[name][0])[-1]
-        assert answer["state_result"] == "0x8000000A", (name, answer)
+def test_asked_for_a_quick_answer_the_command_answers_from_the_items_alone(menu):
+    """While Explorer draws the menu (fOkToBeSlow false) the command answers from what the item
+    IDs hold, never with E_PENDING (some shells never ask again): shown for folders, hidden for
+    anything else."""
+    for name, (paths, state) in SELECTIONS.items():
+        answer = menu("quick", *paths)[-1]
+        assert (answer["state_result"], answer["state"]) == ("0x00000000", state), (name, answer)
+
+
+def test_asked_quickly_the_command_touches_no_disk(prefix64, menu):
+    """A folder gone since its item was made still shows the command when asked quickly: the answer
+    came from the item, not the disk. (Invoke asks again, and the program says the folder is gone.)"""
+    folder = prefix64.drive_c / "選ぶ" / "消える"
+    folder.mkdir()
+    lines = menu("quick-then-gone", "C:\\選ぶ\\消える")
+    assert [line["state"] for line in lines if "state" in line][0] == ECS_ENABLED
+
+
+ACCOUNT_VERB = "HKCU\\Software\\Classes\\" + VERB_KEY
+
+
+def test_asked_by_the_first_menu_the_command_hides_the_classic_verb_for_this_account_until_it_signs_out(
+        prefix64, tool64, menu):
+    prefix64.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
+
+    menu("state", "C:\\選ぶ\\写真 2026")
+
+    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") == (REG_SZ, b"\0\0")
+    assert tool64.query("HKLM\\Software\\Classes\\" + VERB_KEY, "LegacyDisable") in (None, (0, b""))
+    # The key is volatile: the account's sign-out (here, the end of Wine's server) takes it away.
+    prefix64.wait()
+    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") in (None, (0, b""))
 
 
 @pytest.mark.parametrize("selection", ["one-folder", "emoji-name", "three-folders"])

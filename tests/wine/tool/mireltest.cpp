@@ -43,11 +43,13 @@
 //                                       close it MS milliseconds later, or at once when standard
 //                                       input closes
 //   mireltest holdfileshared PATH MS    the same, sharing deletion too (as the shell opens files)
-//   mireltest menu CLSID state|quick|invoke [PATH...]  create the folder command of the first context
-//                                       menu (COM class CLSID) and ask it, for a selection of
-//                                       PATHs (none: an empty selection; "null": no array), its
-//                                       state (quick: as while the menu is drawn), title, icon and
-//                                       flags; with invoke, call Invoke and
+//   mireltest menu CLSID state|quick|quick-then-gone|invoke [PATH...]  create the folder command of
+//                                       the first context menu (COM class CLSID) and ask it, for a
+//                                       selection of PATHs (none: an empty selection; "null": no
+//                                       array), its state (quick: as while the menu is drawn),
+//                                       title, icon and flags (quick-then-gone: the first PATH's
+//                                       folder removed, then its state quickly and slowly); with
+//                                       invoke, call Invoke and
 //                                       answer Yes to the question of each program it starts
 //   mireltest loaddll PATH MS          load the library PATH as a COM surrogate holds a handler
 //                                       (its image mapped), for MS milliseconds, or until
@@ -939,6 +941,16 @@ int Menu(const wchar_t* classId, const std::wstring& action, const std::vector<s
         }
         result = ::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(lists.size()), lists.data(), items.put());
         if (FAILED(result)) Write("{\"array_error\": " + Hex(result) + "}\n");
+    }
+    // "quick-then-gone": the first folder removed once its item is made, then asked quickly and slowly.
+    if (action == L"quick-then-gone") {
+        ::RemoveDirectoryW(paths[0].c_str());
+        for (const BOOL slow : {FALSE, TRUE}) {
+            EXPCMDSTATE state = ECS_DISABLED;
+            const HRESULT stated = command->GetState(items.get(), slow, &state);
+            Write("{\"state\": " + std::to_string(state) + ", \"state_result\": " + Hex(stated) + "}\n");
+        }
+        return 0;
     }
     EXPCMDSTATE state = ECS_DISABLED;
     // "quick" asks as Explorer does while it draws the menu (fOkToBeSlow false).
