@@ -5,8 +5,9 @@
 # build/win64 (64-bit).
 # The same commit gives the same bytes in any folder on any machine with the same Debian
 # packages: every date in the files is the commit's (SOURCE_DATE_EPOCH). With MIREL_SIGN_CERT
-# and MIREL_SIGN_KEY (PEM files; MIREL_SIGN_TIMESTAMP, a timestamp server's address, optional)
-# every file is Authenticode-signed, each before it is packed.
+# and MIREL_SIGN_KEY (PEM files) and MIREL_SIGN_TIMESTAMP (an RFC 3161 time-stamp authority's
+# address; MIREL_SIGN_WITHOUT_TIMESTAMP=1 for an unstamped test build) every file is
+# Authenticode-signed and time-stamped, each before it is packed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,11 @@ stamp() { touch -h -d "@$SOURCE_DATE_EPOCH" "$@"; }
 signing=
 if [ -n "${MIREL_SIGN_CERT:-}" ] && [ -n "${MIREL_SIGN_KEY:-}" ]; then
     signing=yes
+    if [ -z "${MIREL_SIGN_TIMESTAMP:-}" ] && [ "${MIREL_SIGN_WITHOUT_TIMESTAMP:-}" != 1 ]; then
+        echo "build.sh: a signed release needs a time stamp: set MIREL_SIGN_TIMESTAMP to the address of an RFC 3161" \
+             "time-stamp authority (or MIREL_SIGN_WITHOUT_TIMESTAMP=1 for an unstamped test build)." >&2
+        exit 1
+    fi
 else
     echo "Unsigned: set MIREL_SIGN_CERT and MIREL_SIGN_KEY to sign."
 fi

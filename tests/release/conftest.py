@@ -13,6 +13,7 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tools"), str(ROOT / "tests" / "harness")]
 import throwaway_signer  # noqa: E402
+import timestamp_authority  # noqa: E402
 
 RELEASE_URL = "https://example.org/mirel/0.0.1"
 FILES = ("mirel.exe", "Vb5stkit.dll", "MirelMenu.dll", "mirel-menu.msix", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
@@ -45,9 +46,16 @@ def certificate(scratch):
 
 
 @pytest.fixture(scope="session")
-def builds(scratch, certificate):
+def timestamps(certificate):
+    """A time-stamp authority on this machine for the whole run: its address."""
+    with timestamp_authority.serving(certificate) as address:
+        yield address
+
+
+@pytest.fixture(scope="session")
+def builds(scratch, certificate, timestamps):
     """Three builds of this commit at once: two unsigned, in folders of different path lengths
-    (the second one's sources touched first), and one signed."""
+    (the second one's sources touched first), and one signed and time-stamped."""
     short = clone(scratch / "a")
     long = clone(scratch / ("a-folder-with-a-much-longer-name-" + "x" * 40))
     signed = clone(scratch / "signed")
@@ -57,10 +65,10 @@ def builds(scratch, certificate):
     with concurrent.futures.ThreadPoolExecutor(3) as pool:
         results = [pool.submit(build, short), pool.submit(build, long, MIREL_RELEASE_URL=RELEASE_URL),
                    pool.submit(build, signed, MIREL_SIGN_CERT=str(certificate / "signer.pem"),
-                               MIREL_SIGN_KEY=str(certificate / "signer.key"))]
+                               MIREL_SIGN_KEY=str(certificate / "signer.key"), MIREL_SIGN_TIMESTAMP=timestamps)]
         return [result.result() for result in results]
 
 
 def verify(path, certificate):
-    return subprocess.run(["osslsigncode", "verify", "-CAfile", str(certificate / "ca.pem"), "-in", str(path)],
-                          capture_output=True, text=True)
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", str(certificate / "ca.pem"), "-TSA-CAfile",
+                           str(certificate / "ca.pem"), "-in", str(path)], capture_output=True, text=True)

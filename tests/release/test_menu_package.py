@@ -244,7 +244,7 @@ def signed_package(keys, output):
     if done.returncode == 0:
         subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(output)], check=True,
                        env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
-                                MIREL_SIGN_KEY=str(keys / "signer.key")))
+                                MIREL_SIGN_KEY=str(keys / "signer.key"), MIREL_SIGN_WITHOUT_TIMESTAMP="1"))
     return done
 
 

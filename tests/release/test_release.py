@@ -80,6 +80,23 @@ def test_every_file_is_signed_and_the_signatures_hold(builds, certificate):
         assert done.returncode == 0, (name, done.stdout, done.stderr)
 
 
+def test_every_signature_carries_a_time_stamp_that_holds(builds, certificate):
+    _, _, signed = builds
+    for name in FILES:
+        done = verify(signed / name, certificate)
+        assert "Timestamp Server Signature verification: ok" in done.stdout, (name, done.stdout)
+
+
+def test_a_signed_build_without_a_time_stamp_is_refused_in_words(certificate):
+    env = dict(os.environ, MIREL_SIGN_CERT=str(certificate / "signer.pem"), MIREL_SIGN_KEY=str(certificate / "signer.key"))
+    for name in ("MIREL_SIGN_TIMESTAMP", "MIREL_SIGN_WITHOUT_TIMESTAMP"):
+        env.pop(name, None)
+
+    done = subprocess.run(["scripts/build.sh"], cwd=ROOT, env=env, capture_output=True, text=True)
+
+    assert done.returncode != 0 and "needs a time stamp" in done.stderr and "MIREL_SIGN_TIMESTAMP" in done.stderr
+
+
 def test_signing_changes_nothing_but_the_signature(builds, scratch):
     short, _, signed = builds
     for name in ("mirel.exe", "Vb5stkit.dll"):
