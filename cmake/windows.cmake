@@ -2,12 +2,24 @@
 # runtimes linked in so that it needs only what Windows itself has.
 enable_language(RC)
 
-# The linker writes SOURCE_DATE_EPOCH into every PE header, so each link depends on a file that
-# holds it, written at configure time only when the date changed: a new commit's date relinks
-# even where no source changed, and the same commit gives the same bytes however the tree was
-# used before.
+# Every PE header carries the link's time stamp, which the linker takes from SOURCE_DATE_EPOCH
+# (the wall clock without it). It is the commit's, fixed when the build is configured (from the
+# environment as scripts/build.sh sets it, else from git) and given to every link by the link
+# itself, never taken from the environment of whoever builds: a tree used before, a fresh clone and
+# another folder give the same bytes. Each link depends on a file that holds it, written only when
+# it changed, so that a new commit's date relinks even where no source changed.
+set(MIREL_SOURCE_DATE "$ENV{SOURCE_DATE_EPOCH}")
+if(MIREL_SOURCE_DATE STREQUAL "")
+    execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct OUTPUT_VARIABLE MIREL_SOURCE_DATE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT MIREL_SOURCE_DATE MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "No commit to date the build from: set SOURCE_DATE_EPOCH.")
+endif()
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MIREL_SOURCE_DATE})
+set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_CXX_LINKER_LAUNCHER})
 set(MIREL_DATE_STAMP ${CMAKE_BINARY_DIR}/source-date-epoch)
-file(CONFIGURE OUTPUT ${MIREL_DATE_STAMP} CONTENT "$ENV{SOURCE_DATE_EPOCH}\n")
+file(CONFIGURE OUTPUT ${MIREL_DATE_STAMP} CONTENT "${MIREL_SOURCE_DATE}\n")
 function(mirel_dated)
     foreach(target ${ARGN})
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MIREL_DATE_STAMP})

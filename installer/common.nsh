@@ -15,6 +15,51 @@
 !define DELEGATE_FOLDER "{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"
 !define FOLDERID_FAVORITES "{1777F761-68AD-4D8A-87BD-30B759FA33DD}"
 
+; A file that a program holds (a running program, a loaded library) is never marked for removal at
+; the next restart under the name it was installed as: a new installation before that restart
+; would lose its own file to it. It is renamed aside, under a name of its own in the same folder
+; (a running image may be renamed, though not deleted), and only that name is marked, straight
+; with MoveFileEx, so that NSIS's restart flag stays as it is and no restart is offered.
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
+
+; Marks PATH (a set-aside file, or a folder) for removal at the next restart.
+!macro RemoveAtRestart PATH
+    System::Call 'kernel32::MoveFileExW(w "${PATH}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+!macroend
+
+; Renames FILE aside, under a new name of its own in FOLDER (its folder); $R5 is that name, or ""
+; when FILE could not be renamed.
+!macro SetAside FILE FOLDER
+    GetTempFileName $R5 "${FOLDER}"
+    Delete $R5
+    System::Call 'kernel32::MoveFileExW(w "${FILE}", w R5, i 0) i .R4'
+    ${If} $R4 == 0
+        StrCpy $R5 ""
+    ${EndIf}
+!macroend
+
+; Takes FILE (in FOLDER) away now, or, where a program holds it, sets it aside and marks the
+; set-aside copy for the next restart. $R3 is "aside" when it had to wait for the restart, "held"
+; when it could not even be renamed (opened without sharing its removal): then the installed name
+; itself waits for the restart, as nothing else can.
+!macro RemoveOrSetAside FILE FOLDER
+    StrCpy $R3 ""
+    ${If} ${FileExists} "${FILE}"
+        ClearErrors
+        Delete "${FILE}"
+        ${If} ${Errors}
+            !insertmacro SetAside "${FILE}" "${FOLDER}"
+            ${If} $R5 != ""
+                !insertmacro RemoveAtRestart $R5
+                StrCpy $R3 "aside"
+            ${Else}
+                !insertmacro RemoveAtRestart "${FILE}"
+                StrCpy $R3 "held"
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+!macroend
+
 ; Explorer's own view of the registry: the 64-bit one on 64-bit Windows, which a 32-bit setup
 ; does not see unless it asks for it.
 !macro ExplorersRegistryView
@@ -60,10 +105,10 @@
 ; What earlier versions put into the folder that this one no longer has.
 !define OLD_MENU_SCRIPT "first-menu.ps1"
 
-; The folder's files taken away (the handler, if Explorer still holds it, at the next restart),
-; then the folder, when nothing else is in it.
+; The folder's files taken away (the handler, if Explorer still holds it, set aside until the next
+; restart), then the folder, when nothing else is in it (else at the next restart).
 !macro RemoveMenuFolder
-    Delete /REBOOTOK "${MENU_FOLDER}\${MENU_DLL}"
+    !insertmacro RemoveOrSetAside "${MENU_FOLDER}\${MENU_DLL}" "${MENU_FOLDER}"
     Delete "${MENU_FOLDER}\mirel.exe"
     Delete "${MENU_FOLDER}\${MENU_STORE_LOGO}"
     Delete "${MENU_FOLDER}\${MENU_LOGO_150}"
@@ -71,7 +116,10 @@
     Delete "${MENU_FOLDER}\${MENU_PACKAGE_FILE}"
     Delete "${MENU_FOLDER}\${MENU_REGISTRAR}"
     Delete "${MENU_FOLDER}\${OLD_MENU_SCRIPT}"
-    RMDir /REBOOTOK "${MENU_FOLDER}"
+    RMDir "${MENU_FOLDER}"
+    ${If} ${FileExists} "${MENU_FOLDER}\*.*"
+        !insertmacro RemoveAtRestart "${MENU_FOLDER}"
+    ${EndIf}
 !macroend
 
 ; What is left of the first menu once no package of it is on the machine: the folder, the

@@ -53,15 +53,20 @@ InstallButtonText "インストール"
 ; copy, not the installation, meets a full disk); then, file by file, the old one is renamed
 ; aside and the new one renamed into its place; a file that cannot be set aside (held open by a
 ; program) stops the setup, and SetupFailed puts every old file back. The set-aside copies go once
-; everything is in place (at the next restart, where a running program still has one).
+; everything is in place; one that a running program still has goes at the next restart, marked
+; under its set-aside name alone, which is new for every run: any number of runs over held files
+; succeed one after another, and none of them offers a restart.
 !define NEW_SUFFIX ".mirel-new"
-!define OLD_SUFFIX ".mirel-old"
 
 ; What this run did to each file: "" nothing yet, "aside" the old one renamed aside, "replaced"
 ; the new one in place of an old one, "added" the new one where there was none.
 Var FileDone0
 Var FileDone1
 Var FileDone2
+; Where this run set each old file aside (a name of its own in the same folder).
+Var FileAside0
+Var FileAside1
+Var FileAside2
 ; The verb's two values as this run found them, and whether it found each ("yes").
 Var VerbCaptionFound
 Var VerbCaptionBefore
@@ -112,13 +117,15 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; The staged copy of NAME renamed into its place, the old one (a file; never a folder) set aside.
-!macro PlaceFile DONE NAME
+; The staged copy of NAME renamed into its place, the old one (a file; never a folder) set aside
+; as ASIDE.
+!macro PlaceFile DONE ASIDE NAME
     StrCpy $R0 "${NAME}"
     ${If} ${FileExists} "$INSTDIR\${NAME}"
     ${AndIfNot} ${FileExists} "$INSTDIR\${NAME}\*.*"
-        Delete "$INSTDIR\${NAME}${OLD_SUFFIX}"
-        !insertmacro RenameFile "$INSTDIR\${NAME}" "$INSTDIR\${NAME}${OLD_SUFFIX}"
+        GetTempFileName ${ASIDE} "$INSTDIR"
+        Delete ${ASIDE}
+        !insertmacro RenameFile "$INSTDIR\${NAME}" ${ASIDE}
         ${If} $0 == 0
             Call FileFailed
         ${EndIf}
@@ -137,12 +144,12 @@ FunctionEnd
 !macroend
 
 ; What PlaceFile did to NAME undone: the old file back in its place, or the new one gone.
-!macro TakeBackFile DONE NAME
+!macro TakeBackFile DONE ASIDE NAME
     ${If} ${DONE} == "replaced"
         Delete "$INSTDIR\${NAME}"
-        Rename "$INSTDIR\${NAME}${OLD_SUFFIX}" "$INSTDIR\${NAME}"
+        Rename ${ASIDE} "$INSTDIR\${NAME}"
     ${ElseIf} ${DONE} == "aside"
-        Rename "$INSTDIR\${NAME}${OLD_SUFFIX}" "$INSTDIR\${NAME}"
+        Rename ${ASIDE} "$INSTDIR\${NAME}"
     ${ElseIf} ${DONE} == "added"
         Delete "$INSTDIR\${NAME}"
     ${EndIf}
@@ -150,10 +157,15 @@ FunctionEnd
     StrCpy ${DONE} ""
 !macroend
 
-; The set-aside old file removed, now that the new one is in place.
-!macro DropOldFile DONE NAME
+; The set-aside old file removed, now that the new one is in place (at the next restart, where a
+; program still runs it).
+!macro DropOldFile DONE ASIDE
     ${If} ${DONE} == "replaced"
-        Delete /REBOOTOK "$INSTDIR\${NAME}${OLD_SUFFIX}"
+        ClearErrors
+        Delete ${ASIDE}
+        ${If} ${Errors}
+            !insertmacro RemoveAtRestart ${ASIDE}
+        ${EndIf}
     ${EndIf}
 !macroend
 
@@ -180,9 +192,9 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     !insertmacro StageFile "${DIST}\mirel.exe" "mirel.exe"
     !insertmacro StageFile "${DIST}\Vb5stkit.dll" "Vb5stkit.dll"
     !insertmacro StageFile "${UNINSTALLER_EXE}" "${UNINSTALLER}"
-    !insertmacro PlaceFile $FileDone0 "mirel.exe"
-    !insertmacro PlaceFile $FileDone1 "Vb5stkit.dll"
-    !insertmacro PlaceFile $FileDone2 "${UNINSTALLER}"
+    !insertmacro PlaceFile $FileDone0 $FileAside0 "mirel.exe"
+    !insertmacro PlaceFile $FileDone1 $FileAside1 "Vb5stkit.dll"
+    !insertmacro PlaceFile $FileDone2 $FileAside2 "${UNINSTALLER}"
 
     ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
     ; directory, then \mirel.exe and %1.
@@ -198,9 +210,9 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     ; Earlier versions hid the classic verb for the whole machine once the first menu was
     ; registered, though other accounts had no packaged command yet: it shows for everyone again.
     DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
-    !insertmacro DropOldFile $FileDone0 "mirel.exe"
-    !insertmacro DropOldFile $FileDone1 "Vb5stkit.dll"
-    !insertmacro DropOldFile $FileDone2 "${UNINSTALLER}"
+    !insertmacro DropOldFile $FileDone0 $FileAside0
+    !insertmacro DropOldFile $FileDone1 $FileAside1
+    !insertmacro DropOldFile $FileDone2 $FileAside2
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
     ; The version as the installed-programs list shows it for the packages too (a.b.(c*256+d)).
@@ -240,7 +252,8 @@ SectionEnd
 !ifdef MENU_PACKAGE
 ; Puts one file into the menu folder. A file that cannot be written over (the handler, while
 ; Explorer's COM surrogate has it loaded) is renamed aside, a name of its own in the same folder,
-; removed at the next restart, and the new one takes its place: the working first menu is kept.
+; removed at the next restart under that name, and the new one takes its place: the working first
+; menu is kept, and no restart is offered.
 !macro PutInMenuFolder SOURCE NAME
     ${If} ${FileExists} "${MENU_FOLDER}\${NAME}"
         ClearErrors
@@ -251,7 +264,7 @@ SectionEnd
             ClearErrors
             Rename "${MENU_FOLDER}\${NAME}" $R8
             ${IfNot} ${Errors}
-                Delete /REBOOTOK $R8
+                !insertmacro RemoveAtRestart $R8
             ${EndIf}
         ${EndIf}
     ${EndIf}
@@ -422,9 +435,9 @@ FunctionEnd
 ; Tells why ($1), takes back what this run did to our files and the verb (an installation that
 ; was there stays as it was), and ends with EXIT_FAILED. A silent setup shows no box.
 Function SetupFailed
-    !insertmacro TakeBackFile $FileDone0 "mirel.exe"
-    !insertmacro TakeBackFile $FileDone1 "Vb5stkit.dll"
-    !insertmacro TakeBackFile $FileDone2 "${UNINSTALLER}"
+    !insertmacro TakeBackFile $FileDone0 $FileAside0 "mirel.exe"
+    !insertmacro TakeBackFile $FileDone1 $FileAside1 "Vb5stkit.dll"
+    !insertmacro TakeBackFile $FileDone2 $FileAside2 "${UNINSTALLER}"
     ; The verb as it was: a value it had written back, a key or value it did not have taken away
     ; (the key's subkey by deleting the key, which takes its subkeys even where the key itself,
     ; someone else's, may not be written).

@@ -8,7 +8,10 @@
 ; (then nothing is removed), 3010 removed but for a file in use, which goes at the next restart.
 ; Only its own file outlives it, by a moment: a running program cannot remove itself, so a copy
 ; of it (/CLEANUP), in the Windows directory where only administrators may write, removes it once
-; this one has ended, and marks itself for removal at the next restart.
+; this one has ended, and marks itself for removal at the next restart. Only the installed
+; uninstaller does that; a copy run from elsewhere removes the installed one and starts nothing.
+; A file that a program holds is set aside under a name of its own and only that name waits for
+; the restart: an installation made before it stays whole.
 ; makensis -DPRODUCT=<product.nsh> -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DOUTFILE=<mirel-uninstall.exe>
 ;          [-DSIGN=<sign.sh>] uninstall.nsi
 Unicode true
@@ -53,8 +56,8 @@ ShowInstDetails show
 !ifndef CLEANUP_WAIT_MS
     !define CLEANUP_WAIT_MS 60000
 !endif
-; The clean-up copy, beside the uninstaller.
-!define CLEANUP_COPY "mirel-uninstall-cleanup.exe"
+; The clean-up copy, beside the uninstaller: this name and the uninstaller's process id.
+!define CLEANUP_PREFIX "mirel-uninstall-cleanup-"
 
 Function .onInit
     ; Our files are where the setup put them, whatever /D= says.
@@ -75,16 +78,21 @@ FunctionEnd
 Section "-Remove"
     ; A package that stays registered needs its folder, and this uninstaller to take it away
     ; later: then nothing is removed, and the exit code says so.
+    StrCpy $R3 ""
     !insertmacro RemoveTheFirstMenu
+    StrCpy $R2 $R3
     ${If} $0 != 0
         DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
         MessageBox MB_OK|MB_ICONSTOP "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}
-    ; A file that a program holds goes at the next restart, and the exit code says a restart is due.
-    Delete /REBOOTOK "$INSTDIR\mirel.exe"
-    Delete /REBOOTOK "$INSTDIR\Vb5stkit.dll"
+    ; A file that a program holds is set aside and goes at the next restart, and the exit code says
+    ; a restart is due; a setup run before it installs under the names that are free again.
+    !insertmacro RemoveOrSetAside "$INSTDIR\mirel.exe" "$INSTDIR"
+    StrCpy $R2 "$R2$R3"
+    !insertmacro RemoveOrSetAside "$INSTDIR\Vb5stkit.dll" "$INSTDIR"
+    StrCpy $R2 "$R2$R3"
     DetailPrint "削除: 右クリック メニューの「${MENU_TITLE}」"
     DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
@@ -94,20 +102,30 @@ Section "-Remove"
     DetailPrint "削除: 「アプリ」の一覧の「${PRODUCT_NAME}」"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DetailPrint "削除: $INSTDIR\${UNINSTALLER} (このプログラムの終了後)"
-    ${If} ${RebootFlag}
+    ${If} $R2 != ""
         DetailPrint "使用中のファイルは、次に Windows を再起動したときに削除されます。"
         SetErrorLevel ${EXIT_RESTART_NEEDED}
     ${EndIf}
 
-    ; The clean-up copy learns this process by its id and its start time, so that a process that
-    ; later gets the same id is not taken for it.
-    ; Its own copy and its start are the uninstaller's business, not a user's.
+    ; What this starts runs in the system folder, never in the caller's.
+    SetOutPath "$SYSDIR"
     SetDetailsPrint none
-    Delete "$INSTDIR\${CLEANUP_COPY}"
-    CopyFiles /SILENT "$EXEPATH" "$INSTDIR\${CLEANUP_COPY}"
-    System::Call 'kernel32::GetCurrentProcessId() i .r0'
-    System::Call 'kernel32::GetProcessTimes(p -1, *l .r1, *l .r2, *l .r3, *l .r4) i'
-    Exec '"$INSTDIR\${CLEANUP_COPY}" /S /CLEANUP=$0:$1'
+    ${If} "$EXEPATH" == "$WINDIR\${UNINSTALLER}"
+        ; The installed uninstaller, in the Windows directory where only administrators may write,
+        ; hands its own file to a copy of itself. The copy learns this process by its id and its
+        ; start time, so that a process that later gets the same id is not taken for it; its name
+        ; is this run's own.
+        System::Call 'kernel32::GetCurrentProcessId() i .r0'
+        System::Call 'kernel32::GetProcessTimes(p -1, *l .r1, *l .r2, *l .r3, *l .r4) i'
+        StrCpy $R6 "$INSTDIR\${CLEANUP_PREFIX}$0.exe"
+        Delete $R6
+        CopyFiles /SILENT "$EXEPATH" $R6
+        Exec '"$R6" /S /CLEANUP=$0:$1'
+    ${Else}
+        ; Run from anywhere else (a copy in a downloads folder, which another user may write): it
+        ; copies and starts nothing, and takes the installed uninstaller away itself.
+        !insertmacro RemoveOrSetAside "$WINDIR\${UNINSTALLER}" "$WINDIR"
+    ${EndIf}
     SetDetailsPrint lastused
 SectionEnd
 
@@ -141,14 +159,14 @@ Function RemoveTheUninstaller
         ${EndIf}
         Sleep 100
     ${Next}
-    ; Still held: it goes at the next restart, if the product is still not installed.
+    ; Still held: set aside, to go at the next restart, if the product is still not installed (a
+    ; setup that installs it again meanwhile has its own uninstaller under the name).
     ClearErrors
     ReadRegStr $7 HKLM "${UNINSTALL_KEY}" "DisplayName"
     ${If} ${Errors}
-    ${AndIf} ${FileExists} "$WINDIR\${UNINSTALLER}"
-        Delete /REBOOTOK "$WINDIR\${UNINSTALLER}"
+        !insertmacro RemoveOrSetAside "$WINDIR\${UNINSTALLER}" "$WINDIR"
     ${EndIf}
     ${If} "$EXEPATH" != "$WINDIR\${UNINSTALLER}"
-        Delete /REBOOTOK "$EXEPATH"
+        !insertmacro RemoveAtRestart "$EXEPATH"
     ${EndIf}
 FunctionEnd

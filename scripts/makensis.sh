@@ -14,4 +14,6 @@ if ! dpkg --compare-versions "$version" ge "$minimum"; then
     echo "makensis.sh: $makensis is NSIS $version; the setup needs NSIS $minimum or later, whose setups load no plug-in from a folder other users can write. Run scripts/setup-debian.sh (or set MIREL_MAKENSIS)." >&2
     exit 1
 fi
-exec "$makensis" "$@"
+# The Windows stubs and plug-ins come from this makensis's own data, never from a folder named in
+# the environment (NSISDIR, NSISCONFDIR), which would build the setup from another NSIS's parts.
+exec env -u NSISDIR -u NSISCONFDIR "$makensis" "$@"

@@ -255,6 +255,10 @@ class Holder(subprocess.Popen):
         return self.wait(timeout=60)
 
 
+class ToolFailed(RuntimeError):
+    """The test tool ended without its answer."""
+
+
 class Tool:
     """The test tool that plays Explorer's part (mireltest.exe), inside a prefix."""
 
@@ -264,9 +268,15 @@ class Tool:
         self.path.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(exe, self.path)
 
-    def call(self, *args, timeout=120):
+    def call(self, *args, timeout=120, may_print_nothing=False):
+        """The tool's answer lines. A call that printed nothing did not run to its end (Wine did not
+        start it, or it crashed): that fails with the tool's exit code and its error output, so the
+        failure says why rather than as an empty answer further on."""
         done = self.prefix.run_wine([str(self.prefix.windows_path(self.path))] + list(args), timeout=timeout)
         lines = [json.loads(line) for line in done.stdout.decode("utf-8", "replace").splitlines() if line.startswith("{")]
+        if not lines and not may_print_nothing:
+            raise ToolFailed("mireltest %s printed nothing: exit code 0x%08X, error output: %s" % (
+                " ".join(args), done.returncode & 0xFFFFFFFF, done.stderr.decode("utf-8", "replace")[-3000:] or "(none)"))
         return lines
 
     def verb(self, folder, *answers):
@@ -370,7 +380,7 @@ class Tool:
 
     def listing(self, folder):
         """Every entry of a folder, as Windows lists it, with its attributes: {name: attributes}."""
-        lines = self.call("listing", self.prefix.windows_path(folder))
+        lines = self.call("listing", self.prefix.windows_path(folder), may_print_nothing=True)
         return {line["name"]: line["attributes"] for line in lines if "name" in line}
 
     def hold_file(self, path, milliseconds, loaded=False, share_delete=False):

@@ -212,7 +212,7 @@ def test_the_uninstall_line_ends_when_the_removal_is_done(tool, prefix, favorite
     assert leftovers(tool, prefix) == []
     assert (favorites / "削除後も残る.lnk").exists()
     restart(prefix)
-    assert not (prefix.windows / "mirel-uninstall-cleanup.exe").exists()
+    assert [path.name for path in prefix.windows.iterdir() if path.name.startswith("mirel-uninstall-cleanup")] == []
 
 
 def test_an_uninstall_not_confirmed_removes_nothing(tool, prefix, setup_program):

@@ -1,0 +1,143 @@
+"""A machine's life between restarts: files held by running programs while the installers come
+and go, with Wine's server kept up between the steps (ending it is a restart, as far as files
+go), and the restart only where the test says. Nothing waits for the restart under an installed
+name, so an installation made before it stays whole after it; runs over held files offer no
+restart and may follow one another; the uninstaller trusts only its installed copy."""
+import shutil
+import time
+
+import pytest
+
+from checks import restart, version_define
+from wineenv import DIST
+
+EACH_TEST_ALONE = True
+
+UNINSTALL_KEY = "HKLM\\" + version_define("MIREL_SETUP_UNINSTALL_KEY")
+SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
+OUR_FILES = ("mirel.exe", "Vb5stkit.dll", "mirel-uninstall.exe")
+
+
+@pytest.fixture
+def machine(prefix, tool):
+    """The installers on C:\\, nothing of ours installed and no restart pending; afterwards the
+    prefix as the other tests expect it."""
+    for name in ("mirel-setup.exe", "mirel.msi"):
+        shutil.copy(DIST / name, prefix.drive_c / name)
+    forget_everything(prefix, tool)
+    yield
+    forget_everything(prefix, tool)
+    prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
+    assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
+
+
+def forget_everything(prefix, tool):
+    if (prefix.windows / "mirel-uninstall.exe").exists():
+        tool.run("C:\\windows\\mirel-uninstall.exe /S", "C:\\")
+    prefix.run_wine(["msiexec", "/x", "C:\\mirel.msi", "/qn"])
+    restart(prefix)
+
+
+def pending_removals(tool):
+    """The names that wait for the next restart to go (PendingFileRenameOperations: each a pair
+    of the name and its new one, empty for a removal), without the \\??\\ the system puts first."""
+    found = tool.query(SESSION_MANAGER, "PendingFileRenameOperations")
+    if found in (None, (0, b"")):
+        return []
+    names = found[1].decode("utf-16-le").split("\0")
+    return [name.replace("\\??\\", "") for name in names[0::2] if name]
+
+
+def installed_names(prefix):
+    return {prefix.windows_path(prefix.windows / name).lower() for name in OUR_FILES}
+
+
+def wait_for(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return condition()
+
+
+def install_with(prefix, tool, installer):
+    if installer == "the setup":
+        return tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code
+    return prefix.run_wine(["msiexec", "/i", "C:\\mirel.msi", "/qn"], timeout=300).returncode
+
+
+@pytest.mark.parametrize("installer", ["the setup", "mirel.msi"])
+@pytest.mark.parametrize("held", OUR_FILES)
+def test_a_new_install_before_the_restart_that_an_uninstall_waits_for_stays_whole(prefix, tool, favorites, place,
+                                                                                    machine, held, installer):
+    assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+    holder = tool.hold_file(prefix.windows / held, 120000, loaded=True)
+    try:
+        run = tool.run("C:\\windows\\mirel-uninstall.exe /S", "C:\\")
+        assert run.exit_code in (0, 3010), run
+        # The uninstaller's own file goes through its clean-up copy, after it has ended.
+        assert wait_for(lambda: not (prefix.windows / held).exists()), held
+        assert not any(name.lower() in installed_names(prefix) for name in pending_removals(tool))
+
+        assert install_with(prefix, tool, installer) == 0
+    finally:
+        holder.release()
+    restart(prefix)
+
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        assert (prefix.windows / name).read_bytes() == (DIST / name).read_bytes(), name
+    assert tool.verb(place("再起動のあとも"), "yes").exit_code == 0
+    assert (favorites / "再起動のあとも.lnk").exists()
+    if installer == "the setup":  # the installed-programs entry names an uninstaller that is there
+        uninstaller = tool.text(UNINSTALL_KEY, "UninstallString").strip('"')
+        assert (prefix.drive_c / uninstaller[3:].replace("\\", "/")).exists(), uninstaller
+
+
+@pytest.mark.parametrize("held", ["Vb5stkit.dll", "mirel.exe"])
+def test_runs_over_a_loaded_file_offer_no_restart_and_follow_one_another(prefix, tool, machine, held):
+    assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+    holder = tool.hold_file(prefix.windows / held, 120000, loaded=True)
+    try:
+        for _ in range(3):
+            assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+        # The held copy was set aside once (the runs after it replace an unheld file), and only its
+        # set-aside name waits for the restart, never an installed name.
+        waiting = pending_removals(tool)
+        assert len(waiting) == 1 and not any(name.lower() in installed_names(prefix) for name in waiting), waiting
+        assert (prefix.windows / held).read_bytes() == (DIST / held).read_bytes()
+    finally:
+        holder.release()
+    restart(prefix)
+    assert pending_removals(tool) == []
+    assert sorted(path.name for path in prefix.windows.iterdir() if path.suffix == ".tmp" or ".mirel-" in path.name) == []
+
+
+def test_a_run_over_a_loaded_library_finishes_with_the_words_of_use_and_no_restart(prefix, tool, machine):
+    assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+    holder = tool.hold_file(prefix.windows / "Vb5stkit.dll", 120000, loaded=True)
+    try:
+        pages, exit_code = tool.walk("C:\\mirel-setup.exe", "C:\\",
+                                     lambda page, pages: 1 if len(pages) <= 4 else None)
+    finally:
+        holder.release()
+    assert exit_code == 0
+    finish = pages[-1]
+    words = " ".join(control["text"] for control in finish["controls"])
+    assert "再起動" not in words and "右クリック" in words, words
+
+
+def test_an_uninstaller_run_from_elsewhere_starts_no_copy_of_itself(prefix, tool, machine):
+    """A copy in a folder other users may write (a downloads folder) could be swapped during the
+    run: it copies nothing into the Windows directory and starts nothing, and still removes the
+    installed uninstaller."""
+    assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+    downloads = prefix.drive_c / "users" / "Public" / "Downloads"
+    downloads.mkdir(parents=True, exist_ok=True)
+    shutil.copy(prefix.windows / "mirel-uninstall.exe", downloads / "mirel-uninstall.exe")
+
+    run = tool.run(prefix.windows_path(downloads / "mirel-uninstall.exe") + " /S", "C:\\")
+    prefix.wait()
+
+    assert run.exit_code == 0, run
+    assert not (prefix.windows / "mirel-uninstall.exe").exists()
+    assert [path.name for path in prefix.windows.iterdir() if path.name.startswith("mirel-uninstall-cleanup")] == []
+    assert tool.query(UNINSTALL_KEY) is None
