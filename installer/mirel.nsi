@@ -35,7 +35,7 @@ ShowInstDetails show
 !define MUI_ABORTWARNING
 ; The toolkit's "インストール(&I)" is wider than its button in a Japanese font.
 InstallButtonText "インストール"
-!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME}は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
@@ -397,7 +397,7 @@ Function .onInit
         ${If} $3 != 0
             StrCpy $4 "Windows Installer"
         ${EndIf}
-        !insertmacro RefuseWith "${PRODUCT_NAME} は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
+        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
     ${EndIf}
     ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
     StrCpy $WasInstalled ""
@@ -406,7 +406,7 @@ Function .onInit
         ${VersionCompare} $4 "${VERSION_DOTTED}" $5
         ${If} $5 == 1
             ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
-            !insertmacro RefuseWith "${PRODUCT_NAME} のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
+            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
         ${EndIf}
     ${EndIf}
 
@@ -452,7 +452,7 @@ Function SetupFailed
         DeleteRegKey /ifempty HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     ${EndIf}
     ${If} $WasInstalled == "yes"
-        StrCpy $2 "セットアップを中止しました。インストール済みの ${PRODUCT_NAME} はそのまま使えます。"
+        StrCpy $2 "セットアップを中止しました。インストール済みの ${PRODUCT_NAME}はそのまま使えます。"
     ${Else}
         StrCpy $2 "セットアップを中止し、コピーしたファイルを削除しました。"
     ${EndIf}
@@ -461,11 +461,12 @@ Function SetupFailed
     Abort "$2"
 FunctionEnd
 
-; What each component is, in the words a user knows, shown beside the list.
+; What each component is, in the words a user knows, shown under the list: each fits the two lines
+; of its box whole.
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${MENU_TITLE}」を加えます。選ぶと、そのフォルダーがお気に入りに加わります。"
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "エクスプローラーの左側 (ナビゲーション ウィンドウ) に「${FOLDER_NAME}」を表示し、お気に入りのフォルダーをすぐに開けるようにします。Windows Vista 以降。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${MENU_TITLE}」を加えます。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "ナビゲーション ウィンドウに「${FOLDER_NAME}」を表示します (Windows Vista 以降)。"
 !ifdef MENU_PACKAGE
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 で右クリックしたときに最初に出るメニューに「${MENU_TITLE}」を表示します。外すと「その他のオプションを確認」の中に表示されます。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 の新しい右クリック メニューにも「${MENU_TITLE}」を表示します。"
 !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END

@@ -31,7 +31,7 @@ SetCompressor /SOLID lzma
 !include "WordFunc.nsh"
 
 Name "${PRODUCT_NAME} ${MSI_VERSION}"
-Caption "${PRODUCT_NAME} のアンインストール"
+Caption "${PRODUCT_NAME}のアンインストール"
 OutFile "${OUTFILE}"
 InstallDir "$WINDIR"
 RequestExecutionLevel admin
@@ -41,9 +41,9 @@ ShowInstDetails show
 !define MUI_ICON "..\res\mirel.ico"
 ; An ordinary program's progress page speaks of installing: this one removes.
 !define MUI_PAGE_HEADER_TEXT "アンインストールしています"
-!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} を削除しています。しばらくお待ちください。"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME}を削除しています。しばらくお待ちください。"
 !define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "アンインストールが完了しました"
-!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME} を削除しました。お気に入りのショートカットは残っています。"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME}を削除しました。お気に入りのショートカットは残っています。"
 !define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "アンインストールを中止しました"
 !define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "何も削除していません。"
 !insertmacro MUI_PAGE_INSTFILES
@@ -70,7 +70,7 @@ Function .onInit
         SetErrorLevel 0
         Quit
     ${EndIf}
-    MessageBox MB_YESNO|MB_ICONQUESTION "${PRODUCT_NAME} を削除しますか？$\r$\nお気に入りのショートカットは残ります。" /SD IDYES IDYES +3
+    MessageBox MB_YESNO|MB_ICONQUESTION "${PRODUCT_NAME}を削除しますか？$\r$\nお気に入りのショートカットは残ります。" /SD IDYES IDYES +3
         SetErrorLevel 1
         Quit
 FunctionEnd

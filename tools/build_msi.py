@@ -135,7 +135,7 @@ def filetime(moment):
 def summary_stream(texts, package_code, moment, template):
     """The summary information property set (MS-OLEPS), its strings in code page 932."""
     strings = {2: "インストール データベース", 3: texts["ProductName"], 4: texts["Manufacturer"],
-               5: "インストーラー,MSI", 6: "%s のインストール パッケージ" % texts["ProductName"],
+               5: "インストーラー,MSI", 6: "%sのインストール パッケージ" % texts["ProductName"],
                7: template, 9: package_code, 18: "msitools, tools/build_msi.py"}
     properties = [(1, struct.pack("<HHh2x", 2, 0, CODE_PAGE))]
     for key, text in strings.items():
@@ -199,20 +199,46 @@ MODELESS = 1     # visible, modeless
 PROGRESS_BAR = 65537  # visible, the progress bar of Windows 95 and later
 
 
+# A removal (REMOVE="ALL": msiexec /x, or Explorer's 「アンインストール」 on the package) shows the
+# same dialogs as an install, with its own words: each such control has a twin for the removal,
+# hidden until the condition shows it (the ControlCondition table).
+REMOVING = 'REMOVE="ALL"'
+HIDDEN_ENABLED = 2
+
+
 def ui_dialogs(facts):
     """Each dialog: its name, attributes, title, controls (name, type, x, y, width, height,
-    attributes, text), its first, default and cancel controls, and each button's events."""
+    attributes, text), its first, default and cancel controls, each button's events, and the
+    conditions (control, action, condition) that show a removal's words in place of an install's."""
     title = "[ProductName] [ProductVersion]"
     usage = ("エクスプローラーでフォルダーを右クリックし、「%s」を選ぶと、"
              "そのフォルダーがお気に入りに加わります。お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。"
              % (facts["menu_title"], facts["folder_name"]))
+    # What a failure's page tells: the log that says why, and how to take it.
+    take_a_log = ("何も変更していません。理由を調べるには、コマンド プロンプトで msiexec /i \"[OriginalDatabase]\" "
+                  "/l*v \"%TEMP%\\mirel.log\" と入力して、もう一度実行し、その記録を読んでください。")
 
-    def page(name, attributes, heading, lines, buttons):
+    def page(name, attributes, heading, lines, buttons, removal=None):
         controls = [("Heading", "Text", 20, 16, 330, 30, VISIBLE_ENABLED, "{\\MirelTitle}" + heading)]
         y = 56
         for number, line in enumerate(lines):
             controls.append(("Line%d" % number, "Text", 20, y, 330, 44, VISIBLE_ENABLED, "{\\MirelText}" + line))
             y += 48
+        conditions = []
+        if removal is not None:
+            removal_heading, removal_lines = removal
+            twins = [("Heading", "{\\MirelTitle}" + removal_heading)] + \
+                [("Line%d" % number, "{\\MirelText}" + line) for number, line in enumerate(removal_lines)]
+            for control, text in twins:
+                original = next((row for row in controls if row[0] == control), None)
+                shape = original[1:6] if original else ("Text", 20, 56 + 48 * (int(control[4:]) if control[4:] else 0), 330, 44)
+                controls.append((control + "Removing",) + tuple(shape) + (HIDDEN_ENABLED, text))
+                conditions.append((control + "Removing", "Show", REMOVING))
+                if original:
+                    conditions.append((control, "Hide", REMOVING))
+            for control in (row[0] for row in list(controls) if row[0].startswith("Line") and not row[0].endswith("Removing")):
+                if control not in {twin for twin, _ in twins} and (control, "Hide", REMOVING) not in conditions:
+                    conditions.append((control, "Hide", REMOVING))
         events = []
         x = 370 - 16 - 66 * len(buttons) - 8 * (len(buttons) - 1)
         for control, text, argument in buttons:
@@ -221,21 +247,25 @@ def ui_dialogs(facts):
             x += 74
         return {"name": name, "attributes": attributes, "title": title, "controls": controls,
                 "first": buttons[0][0] if buttons else "Heading", "default": buttons[0][0] if buttons else None,
-                "cancel": buttons[-1][0] if buttons else None, "events": events}
+                "cancel": buttons[-1][0] if buttons else None, "events": events, "conditions": conditions}
 
-    welcome = page("MirelWelcome", MODAL, "[ProductName] をインストールします",
-                   ["[ProductName] は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。",
+    welcome = page("MirelWelcome", MODAL, "[ProductName]をインストールします",
+                   ["[ProductName]は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。",
                     usage, "「インストール」をクリックすると始めます。"],
                    [("Install", "インストール", "Return"), ("Cancel", "キャンセル", "Exit")])
-    progress = page("MirelProgress", MODELESS, "インストールしています", [], [])
+    progress = page("MirelProgress", MODELESS, "インストールしています", [], [],
+                    removal=("アンインストールしています", []))
     progress["controls"] += [("Action", "Text", 20, 64, 330, 16, VISIBLE_ENABLED, ""),
                              ("Bar", "ProgressBar", 20, 88, 330, 14, PROGRESS_BAR, "")]
     progress["mappings"] = [("Action", "ActionText", "Text"), ("Bar", "SetProgress", "Progress")]
-    done = page("MirelDone", MODAL, "インストールが完了しました", [usage], [("Finish", "完了", "Return")])
-    failed = page("MirelFailed", MODAL, "インストールできませんでした",
-                  ["何も変更していません。理由は msiexec の /l*v で取ったログに残ります。"], [("Finish", "閉じる", "Exit")])
+    done = page("MirelDone", MODAL, "インストールが完了しました", [usage], [("Finish", "完了", "Return")],
+                removal=("アンインストールが完了しました",
+                         ["[ProductName]を削除しました。お気に入りのショートカットは残っています。"]))
+    failed = page("MirelFailed", MODAL, "インストールできませんでした", [take_a_log], [("Finish", "閉じる", "Exit")],
+                  removal=("アンインストールできませんでした",
+                           [take_a_log.replace("msiexec /i", "msiexec /x").replace("何も変更していません", "何も削除していません")]))
     cancelled = page("MirelCancelled", MODAL, "インストールを中止しました", ["何も変更していません。"],
-                     [("Finish", "閉じる", "Exit")])
+                     [("Finish", "閉じる", "Exit")], removal=("アンインストールを中止しました", ["何も削除していません。"]))
     return [welcome, progress, done, failed, cancelled]
 
 
@@ -255,7 +285,7 @@ def idt_table(header, types, key, rows):
 def ui_tables(facts):
     """The user interface's tables as .idt files: {file name: bytes}."""
     dialogs = ui_dialogs(facts)
-    dialog_rows, control_rows, event_rows, mapping_rows = [], [], [], []
+    dialog_rows, control_rows, event_rows, mapping_rows, condition_rows = [], [], [], [], []
     for dialog in dialogs:
         dialog_rows.append((dialog["name"], 50, 50, 370, 270, dialog["attributes"], dialog["title"], dialog["first"],
                             dialog["default"] or "", dialog["cancel"] or ""))
@@ -268,6 +298,8 @@ def ui_tables(facts):
             event_rows.append((dialog["name"], control, event, argument, "1", order))
         for control, event, attribute in dialog.get("mappings", []):
             mapping_rows.append((dialog["name"], control, event, attribute))
+        for control, action, condition in dialog["conditions"]:
+            condition_rows.append((dialog["name"], control, action, condition))
     return {
         "TextStyle.idt": idt_table(("TextStyle", "FaceName", "Size", "Color", "StyleBits"), ("s72", "s32", "i2", "I4", "I2"),
                                "TextStyle\tTextStyle", [(name, face, size, "", bits) for name, face, size, bits in TEXT_STYLES]),
@@ -283,6 +315,8 @@ def ui_tables(facts):
                                   "ControlEvent\tDialog_\tControl_\tEvent\tArgument\tCondition", event_rows),
         "EventMapping.idt": idt_table(("Dialog_", "Control_", "Event", "Attribute"), ("s72", "s50", "s50", "s50"),
                                   "EventMapping\tDialog_\tControl_\tEvent", mapping_rows),
+        "ControlCondition.idt": idt_table(("Dialog_", "Control_", "Action", "Condition"), ("s72", "s50", "s50", "s255"),
+                                      "ControlCondition\tDialog_\tControl_\tAction\tCondition", condition_rows),
     }
 
 
@@ -417,7 +451,7 @@ def main():
         "Manufacturer": facts["MIREL_COMPANY_NAME"],
         "Caption": facts["verb_caption"],
         "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
-        "SetupInstalledMessage": "[ProductName] はセットアップ (mirel-setup.exe) でインストールされています。"
+        "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。"
                                  "「アプリ」(プログラムの追加と削除) から、または mirel-uninstall.exe で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],

@@ -34,7 +34,7 @@ SETUP_EXIT_CODES = {
 # which the uninstaller gives when a file of ours goes only at the next restart.
 EXIT_RESTART_NEEDED = 3010
 
-DOWNGRADE_MESSAGE = "より新しいバージョンの %s がインストールされています。セットアップを終了します。"
+DOWNGRADE_MESSAGE = "より新しいバージョンの%sがインストールされています。セットアップを終了します。"
 
 
 def defines():

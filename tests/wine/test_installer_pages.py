@@ -131,8 +131,8 @@ def test_the_uninstaller_speaks_of_removing_and_lists_what_it_removed(tool, pref
 
     assert exit_code == 0
     question, end = pages
-    assert question["title"] == "%s のアンインストール" % PRODUCT
-    assert header(end) == ["アンインストールが完了しました", "%s を削除しました。お気に入りのショートカットは残っています。" % PRODUCT]
+    assert question["title"] == "%sのアンインストール" % PRODUCT
+    assert header(end) == ["アンインストールが完了しました", "%sを削除しました。お気に入りのショートカットは残っています。" % PRODUCT]
     assert_whole(end)
     assert not any("インストールの完了" in text or "Nullsoft" in text for text in texts(end))
     details = control(end, "SysListView32")["lines"]
@@ -160,7 +160,7 @@ def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(
     welcome, done = pages
     title = "%s %s" % (PRODUCT, product.msi_version())
     assert welcome["title"] == done["title"] == title
-    assert texts(welcome)[0] == PRODUCT + " をインストールします"
+    assert texts(welcome)[0] == PRODUCT + "をインストールします"
     assert any("右クリック" in text and FOLDER_NAME in text for text in texts(welcome))
     assert [button["text"] for button in push_buttons_by_text(welcome)] == ["インストール", "キャンセル"]
     assert texts(done)[0] == "インストールが完了しました"
@@ -172,6 +172,19 @@ def test_a_package_cancelled_on_its_welcome_changes_nothing_and_says_so(tool, pr
 
     assert exit_code == 1602  # ERROR_INSTALL_USEREXIT
     assert texts(pages[1]) == ["インストールを中止しました", "何も変更していません。"]
+    assert not (prefix.windows / "mirel.exe").exists()
+
+
+def test_a_package_removed_with_its_dialogs_speaks_of_removing(tool, prefix, package):
+    assert prefix.run_wine(["msiexec", "/i", package, "/qn"], timeout=300).returncode == 0
+    prefix.wait()
+
+    pages, exit_code = tool.walk("msiexec /x " + package, "C:\\", pressing("click:完了"))
+
+    assert exit_code == 0
+    assert texts(pages[-1]) == ["アンインストールが完了しました",
+                                PRODUCT + "を削除しました。お気に入りのショートカットは残っています。"]
+    assert not any("インストールが完了" in text or "右クリック" in text for page in pages for text in texts(page))
     assert not (prefix.windows / "mirel.exe").exists()
 
 

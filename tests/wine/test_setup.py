@@ -222,7 +222,7 @@ def test_an_uninstall_not_confirmed_removes_nothing(tool, prefix, setup_program)
     prefix.wait()
 
     assert [box["texts"] for box in run.boxes] == [
-        [version_define("MIREL_PRODUCT_NAME") + " を削除しますか？\r\nお気に入りのショートカットは残ります。"]]
+        [version_define("MIREL_PRODUCT_NAME") + "を削除しますか？\r\nお気に入りのショートカットは残ります。"]]
     assert run.exit_code == 1
     assert sorted(leftovers(tool, prefix)) == sorted(OUR_FILES + (VERB_KEY, COMMAND_KEY, "HKLM\\Software\\Classes\\"
                                                                    + VERB_KEY, UNINSTALL_KEY))

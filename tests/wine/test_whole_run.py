@@ -168,7 +168,7 @@ def assert_binding_failed(run, tool):
     assert error["icon"] == "error"
     assert error["title"] == APPLICATION_TITLE
     assert error["texts"] == ["Vb5stkit.dll を読み込めませんでした。\r\n\r\n" + tool.system_error(ERROR_MOD_NOT_FOUND) +
-                              "\r\n\r\nMirel お気に入り登録 をインストールし直してください。"]
+                              "\r\n\r\nMirel お気に入り登録をインストールし直してください。"]
     assert error["button_ids"] == [1]  # OK
     assert run.exit_code == 3
 

@@ -341,5 +341,5 @@ def test_the_first_menus_command_says_why_when_the_program_is_gone(prefix64, men
     lead, reason, advice = boxes[0]["texts"][0].split("\r\n\r\n")
     assert lead == "mirel.exe を起動できませんでした。"
     assert reason.strip() == reason != ""  # the system's reason, with no empty line after it
-    assert advice == "Mirel お気に入り登録 をインストールし直してください。"
+    assert advice == "Mirel お気に入り登録をインストールし直してください。"
     assert not prefix64.favorites.exists() or list(prefix64.favorites.iterdir()) == []
