@@ -118,7 +118,7 @@ def test_a_copy_that_fails_names_the_file_and_the_reason_and_what_to_do(tool, pr
     reason = tool.system_error(32)  # ERROR_SHARING_VIOLATION
     assert texts(box) == ["Vb5stkit.dll を C:\\windows にコピーできませんでした。\r\n%s\r\n\r\n"
                           "Vb5stkit.dll を使っているプログラムを閉じてから、もう一度セットアップを実行してください。\r\n\r\n"
-                          "セットアップを中止しました。インストール済みの %s はそのまま使えます。" % (reason, PRODUCT)]
+                          "セットアップを中止しました。インストール済みの %sはそのまま使えます。" % (reason, PRODUCT)]
     details = control(pages[-1], "SysListView32")["lines"]
     assert "失敗: C:\\windows\\Vb5stkit.dll (%s)" % reason in details
     assert not any(line.startswith("省略") for line in details)
@@ -181,10 +181,10 @@ def test_a_package_removed_with_its_dialogs_speaks_of_removing(tool, prefix, pac
 
     pages, exit_code = tool.walk("msiexec /x " + package, "C:\\", pressing("click:完了"))
 
-    assert exit_code == 0
+    assert exit_code == 0, [texts(page) for page in pages]
     assert texts(pages[-1]) == ["アンインストールが完了しました",
                                 PRODUCT + "を削除しました。お気に入りのショートカットは残っています。"]
-    assert not any("インストールが完了" in text or "右クリック" in text for page in pages for text in texts(page))
+    assert not any(text.startswith("インストール") or "右クリック" in text for page in pages for text in texts(page))
     assert not (prefix.windows / "mirel.exe").exists()
 
 
