@@ -46,7 +46,10 @@
     StrCpy $R3 ""
     ${If} ${FileExists} "${FILE}"
         ClearErrors
+        ; NSIS's own detail line for it would name it in its words, not ours.
+        SetDetailsPrint none
         Delete "${FILE}"
+        SetDetailsPrint lastused
         ${If} ${Errors}
             !insertmacro SetAside "${FILE}" "${FOLDER}"
             ${If} $R5 != ""

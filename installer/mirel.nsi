@@ -79,7 +79,7 @@ Var WasInstalled
 Function SystemErrorText
     System::Call 'kernel32::FormatMessageW(i 0x1200, p 0, i r1, i 0, w .r2, i ${NSIS_MAX_STRLEN}, p 0) i .r3'
     ${If} $3 == 0
-        StrCpy $2 "エラー $1"
+        StrCpy $2 "エラー コード $1"
     ${EndIf}
     ${TrimNewLines} $2 $2
 FunctionEnd
@@ -94,7 +94,16 @@ FunctionEnd
 Function FileFailed
     Call SystemErrorText
     DetailPrint "失敗: $INSTDIR\$R0 ($2)"
-    StrCpy $1 "$R0 を $INSTDIR にコピーできませんでした。$\r$\n$2$\r$\n$\r$\n$R0 を使っているプログラムを閉じてから、もう一度セットアップを実行してください。"
+    ; What to do depends on what happened: a file in use, a full disk, or anything else.
+    ${If} $1 == 32  ; ERROR_SHARING_VIOLATION
+    ${OrIf} $1 == 33  ; ERROR_LOCK_VIOLATION
+        StrCpy $3 "$R0 を使っているプログラムを閉じてから、もう一度セットアップを実行してください。"
+    ${ElseIf} $1 == 112  ; ERROR_DISK_FULL
+        StrCpy $3 "ディスクの空きを増やしてから、もう一度セットアップを実行してください。"
+    ${Else}
+        StrCpy $3 "理由を取り除いてから、もう一度セットアップを実行してください。"
+    ${EndIf}
+    StrCpy $1 "$R0 を $INSTDIR にコピーできませんでした。$\r$\n$2$\r$\n$\r$\n$3"
     Call SetupFailed
 FunctionEnd
 
@@ -198,13 +207,13 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
 
     ; The verb's two values, byte for byte what mirel.exe writes: the caption, and the Windows
     ; directory, then \mirel.exe and %1.
-    DetailPrint "フォルダーの右クリックメニューを登録しています..."
+    DetailPrint "フォルダーの右クリック メニューを登録しています..."
     ClearErrors
     WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "" "${VERB_CAPTION}"
     WriteRegStr HKLM "${MACHINE_CLASSES}\${VERB_KEY}\command" "" "$WINDIR\mirel.exe %1"
     ${If} ${Errors}
         DetailPrint "失敗: HKLM\${MACHINE_CLASSES}\${VERB_KEY}"
-        StrCpy $1 "右クリックメニューを登録できませんでした。$\r$\n管理者としてもう一度セットアップを実行してください。"
+        StrCpy $1 "右クリック メニューを登録できませんでした。$\r$\n管理者としてもう一度セットアップを実行してください。"
         Call SetupFailed
     ${EndIf}
     ; Earlier versions hid the classic verb for the whole machine once the first menu was
@@ -397,7 +406,7 @@ Function .onInit
         ${If} $3 != 0
             StrCpy $4 "Windows Installer"
         ${EndIf}
-        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
+        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(または「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
     ${EndIf}
     ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
     StrCpy $WasInstalled ""
@@ -406,7 +415,7 @@ Function .onInit
         ${VersionCompare} $4 "${VERSION_DOTTED}" $5
         ${If} $5 == 1
             ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
-            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
+            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
         ${EndIf}
     ${EndIf}
 

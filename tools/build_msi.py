@@ -452,7 +452,7 @@ def main():
         "Caption": facts["verb_caption"],
         "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
         "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。"
-                                 "「アプリ」(プログラムの追加と削除) から、または mirel-uninstall.exe で削除してから、"
+                                 "「設定」の「アプリ」(または「プログラムと機能」) から、または [WindowsFolder]mirel-uninstall.exe で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
         "FeatureTitle": "ナビゲーション ウィンドウに表示",

@@ -34,7 +34,8 @@ SETUP_EXIT_CODES = {
 # which the uninstaller gives when a file of ours goes only at the next restart.
 EXIT_RESTART_NEEDED = 3010
 
-DOWNGRADE_MESSAGE = "より新しいバージョンの%sがインストールされています。セットアップを終了します。"
+DOWNGRADE_MESSAGE = ("より新しいバージョンの%sがインストールされています。セットアップを終了します。"
+                     "このバージョンに戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、もう一度実行してください。")
 
 
 def defines():

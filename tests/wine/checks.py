@@ -127,7 +127,7 @@ SETUP_CANCELLED, SETUP_FAILED, SETUP_OTHER_INSTALLER, SETUP_NEWER_INSTALLED = (
 def package_installed_refusal(package, product_code):
     """The setup's refusal while a Windows Installer package (its file name) installed the product."""
     return (version_define("MIREL_PRODUCT_NAME") + "は Windows Installer パッケージ (%s) でインストールされています。\r\n"
-            "「設定」の「アプリ」(「プログラムと機能」) から、またはコマンド msiexec /x %s で削除してから、"
+            "「設定」の「アプリ」(または「プログラムと機能」) から、またはコマンド msiexec /x %s で削除してから、"
             "もう一度このセットアップを実行してください。" % (package, product_code))
 
 
@@ -135,7 +135,7 @@ def newer_installed_refusal(installed):
     """The setup's refusal over a newer version (installed, as the installed-programs list shows it)."""
     this = product.msi_version()
     return (version_define("MIREL_PRODUCT_NAME") + "のより新しいバージョン %s がインストールされています。"
-            "このセットアップはバージョン %s です。\r\nバージョン %s に戻すには、「設定」の「アプリ」から削除してから、"
+            "このセットアップはバージョン %s です。\r\nバージョン %s に戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、"
             "もう一度このセットアップを実行してください。" % (installed, this, this))
 
 

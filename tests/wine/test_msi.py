@@ -159,7 +159,8 @@ def test_an_older_package_is_refused_with_a_message(tool, prefix, package, newer
     assert run.exit_code == INSTALL_FAILURE
     assert len(run.boxes) == 1, run
     assert run.boxes[0]["texts"] == ["より新しいバージョンの%sがインストールされています。セットアップを終了します。"
-                                     % version_define("MIREL_PRODUCT_NAME")]
+                                     "このバージョンに戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、"
+                                     "もう一度実行してください。" % version_define("MIREL_PRODUCT_NAME")]
     assert [entry["DisplayVersion"] for entry in installed_entries(prefix).values()] == [NEWER_VERSION]
 
 

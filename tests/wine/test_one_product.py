@@ -17,8 +17,8 @@ EACH_TEST_ALONE = True
 
 INSTALL_FAILURE = 1603
 PRODUCT = version_define("MIREL_PRODUCT_NAME")
-SETUP_INSTALLED = (PRODUCT + "はセットアップ (mirel-setup.exe) でインストールされています。「アプリ」(プログラムの追加と削除) から、"
-                   "または mirel-uninstall.exe で削除してから、もう一度実行してください。")
+SETUP_INSTALLED = (PRODUCT + "はセットアップ (mirel-setup.exe) でインストールされています。「設定」の「アプリ」(または「プログラムと機能」) から、"
+                   "または C:\\windows\\mirel-uninstall.exe で削除してから、もう一度実行してください。")
 NEWER_VERSION = "9.0.1"
 
 
