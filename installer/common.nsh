@@ -91,7 +91,7 @@
     VIAddVersionKey /LANG=1041 "CompanyName" "${PUBLISHER}"
     VIAddVersionKey /LANG=1041 "FileDescription" "${DESCRIPTION}"
     VIAddVersionKey /LANG=1041 "FileVersion" "${MSI_VERSION}"
-    VIAddVersionKey /LANG=1041 "LegalCopyright" "${PUBLISHER}"
+    VIAddVersionKey /LANG=1041 "LegalCopyright" "${COPYRIGHT}"
 !macroend
 
 ; Windows 11's first menu: the sparse package that declares MirelMenu.dll's command, and the folder

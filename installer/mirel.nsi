@@ -35,16 +35,22 @@ ShowInstDetails show
 !define MUI_ABORTWARNING
 ; The toolkit's "インストール(&I)" is wider than its button in a Japanese font.
 InstallButtonText "インストール"
-!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME}は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」を押します。登録したフォルダーは、ナビゲーション ウィンドウの「${FOLDER_NAME}」からいつでも開けます。$\r$\n$\r$\n続けるには [次へ] をクリックしてください。"
+; The title breaks before the toolkit's word, not inside it.
+!define MUI_WELCOMEPAGE_TITLE "${PRODUCT_NAME}$\r$\nセットアップへようこそ"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME}は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」をクリックします。$\r$\n$\r$\n続けるには「次へ」をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
+; A line under the title short enough to stay on one line.
+!define MUI_PAGE_HEADER_SUBTEXT "入れるものを選んでください。"
 !insertmacro MUI_PAGE_COMPONENTS
 ; The details stay for the user to read (a first menu that could not be registered says so there).
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
+; Where the finish page says the favourites are: where this installation shows them.
+Var LinksShownIn
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
-!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\nお気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます (Windows XP 以前では「お気に入り」メニュー)。"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -240,8 +246,10 @@ SectionEnd
 Section "ナビゲーション ウィンドウに表示" SectionFolder
     ${IfNot} ${AtLeastWinVista}
         DetailPrint "このバージョンの Windows ではお気に入りメニューに表示されます。"
+        StrCpy $LinksShownIn "お気に入りは「お気に入り」メニューに並びます。"
         Return
     ${EndIf}
+    StrCpy $LinksShownIn "お気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます。"
     !insertmacro ExplorersRegistryView
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}" "" "${FOLDER_NAME}"
     WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "System.IsPinnedToNameSpaceTree" 1
@@ -381,6 +389,10 @@ SectionEnd
 ; the one that an earlier installation put there.
 Section "-LeaveTheFolderOut"
     ${IfNot} ${SectionIsSelected} ${SectionFolder}
+        StrCpy $LinksShownIn "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。"
+        ${IfNot} ${AtLeastWinVista}
+            StrCpy $LinksShownIn "お気に入りは「お気に入り」メニューに並びます。"
+        ${EndIf}
         !insertmacro RemoveTheFolder
     ${EndIf}
 SectionEnd

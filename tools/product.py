@@ -113,6 +113,7 @@ def facts():
         "menu_logo_150": values["MIREL_MENU_LOGO_150"],
         "menu_logo_44": values["MIREL_MENU_LOGO_44"],
         "menu_package_file": values["MIREL_MENU_PACKAGE_FILE"],
+        "copyright": values["MIREL_COPYRIGHT"],
         "menu_registrar": values["MIREL_MENU_REGISTRAR"],
     }
 
@@ -144,7 +145,7 @@ def write_nsis(path):
              "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
              "first_menu_build": "FIRST_MENU_BUILD", "menu_title": "MENU_TITLE",
              "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44",
-             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR"}
+             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

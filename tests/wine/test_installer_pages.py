@@ -80,8 +80,10 @@ def test_the_setups_pages_say_what_the_product_does_and_how_to_use_it(tool, pref
         assert not any("Nullsoft" in text for text in texts(page))
         assert not any(re.search(r"\d\.\d\d\.\d{4}", text) for text in texts(page) + [page["title"]])
     welcome_text = "\n".join(texts(welcome))
-    for words in ("右クリック", "「お気に入りに追加」", FOLDER_NAME):
+    for words in ("右クリック", "「お気に入りに追加」", "「次へ」をクリック"):
         assert words in welcome_text
+    # The title breaks between the name and the toolkit's words, never inside a word.
+    assert texts(welcome)[0].replace("\r", "") == PRODUCT + "\nセットアップへようこそ"
     assert "mirel.exe" not in welcome_text and "Vb5stkit.dll" not in welcome_text
     names = [item["text"] for item in control(components, "SysTreeView32")["items"]]
     assert names == ["本体と右クリック メニュー（必須）", "ナビゲーション ウィンドウに表示"]
@@ -90,6 +92,14 @@ def test_the_setups_pages_say_what_the_product_does_and_how_to_use_it(tool, pref
     finish_text = "\n".join(texts(finish))
     for words in ("右クリック", "Windows 11", "その他のオプションを確認", "お気に入りに追加(A)", FOLDER_NAME):
         assert words in finish_text
+
+
+def test_left_out_the_finish_page_promises_no_navigation_pane_folder(tool, prefix, machine):
+    pages, exit_code = tool.walk("C:\\mirel-setup.exe /NONAVIGATIONPANE", "C:\\", pressing(NEXT, NEXT, NEXT, NEXT))
+
+    assert exit_code == 0
+    finish_text = "\n".join(texts(pages[-1]))
+    assert FOLDER_NAME not in finish_text and "shell:Favorites" in finish_text
 
 
 def test_cancelling_asks_first_and_ends_as_cancelled(tool, prefix, machine):
