@@ -65,7 +65,7 @@ ExitCode Main() {
     // entry that has gone, or become a file where a folder was, gets no link.
     const platform::ProbedEntry now = platform::ProbePath(argumentText, kProbeAttributes);
     if (now.name != entry.name || (now.attributes & platform::kAttributeDirectory) != (entry.attributes & platform::kAttributeDirectory)) {
-        ShowLinkFailure(platform::kErrorFileNotFound);
+        ShowLinkFailure(platform::kErrorPathNotFound);
         return kExitLinkFailed;
     }
 

@@ -6,11 +6,12 @@
 
 namespace platform {
 
-constexpr std::uint32_t kErrorFileNotFound = 2;
+// An entry that went: the path to it names nothing any more.
+constexpr std::uint32_t kErrorPathNotFound = 3;
 // Text that the ANSI code page cannot hold whole.
 constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
 
-// The system's message for a Win32 error code, without its line break; "Error N" when the
+// The system's message for a Win32 error code, without its line break; "エラー コード N" when the
 // system has none.
 std::u16string SystemErrorText(std::uint32_t error);
 

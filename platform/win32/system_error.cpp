@@ -27,7 +27,7 @@ std::u16string SystemErrorText(std::uint32_t error) {
 
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, error).ptr;
-    message = u"Error ";
+    message = u"エラー コード ";
     for (const char* digit = digits; digit != end; ++digit) message += static_cast<char16_t>(*digit);
     return message;
 }

@@ -227,7 +227,7 @@ TEST_P(EntryAfterTheQuestionTest, LinksOnlyTheEntryTheQuestionWasAbout) {
 
     EXPECT_EQ(Main(), c.linked ? kExitNormal : kExitLinkFailed);
     std::vector<Call> expected = {FetchArgument(), Probe(kFolder), Question(), Probe(kFolder)};
-    expected.push_back(c.linked ? Link("写真 2026", kFolder) : LinkFailure("system text for 2"));
+    expected.push_back(c.linked ? Link("写真 2026", kFolder) : LinkFailure("system text for 3"));
     EXPECT_EQ(CallsAfterInstall(), expected);
 }
 

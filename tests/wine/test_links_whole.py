@@ -14,7 +14,7 @@ import pytest
 import wineenv
 from checks import assert_asked_once, assert_link_failed, assert_linked, links
 
-ERROR_FILE_NOT_FOUND = 2
+ERROR_PATH_NOT_FOUND = 3
 ERROR_DISK_FULL = 112
 
 
@@ -223,5 +223,5 @@ def test_a_folder_that_goes_while_the_question_is_shown_gets_no_link(tool, prefi
     run.boxes.extend(run.unexpected)
     run.unexpected = []
 
-    assert_link_failed(run, tool, ERROR_FILE_NOT_FOUND)
+    assert_link_failed(run, tool, ERROR_PATH_NOT_FOUND)
     assert links(favorites) == []
