@@ -6,4 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 (cd "$root" && scripts/setup-debian.sh && scripts/build.sh)
+# A picture of the question needs ImageMagick, installed when it is missing.
+for argument in "$@"; do
+    if [ "$argument" = --screenshot ]; then "$root/scripts/install-imagemagick.sh"; fi
+done
 /usr/bin/python3 "$root/scripts/try_on_wine.py" "$@"
