@@ -49,6 +49,22 @@ int CopyNumber(std::u16string_view fileName, std::size_t nameLength);
 // "(n)" for a copy number, written without leading zeros.
 std::u16string_view CopySuffix(int copy, char16_t (&buffer)[16]);
 
+// A path in the form it takes without the Win32 device or long-path prefix (\\?\C:\..., \\.\C:\...,
+// \\?\UNC\server\share\...: C:\... and \\server\share\...), as the user types it and the shell
+// records it, so that one folder is one target however it was spelt: appended to plain. A path
+// with no such prefix, or one naming no drive or share (a volume, a device), is appended as it is.
+template <std::size_t Capacity>
+bool AppendWithoutDevicePrefix(FixedText<Capacity>& plain, std::u16string_view path);
+std::u16string_view DevicePrefixOf(std::u16string_view path);
+
+template <std::size_t Capacity>
+bool AppendWithoutDevicePrefix(FixedText<Capacity>& plain, std::u16string_view path) {
+    const std::u16string_view prefix = DevicePrefixOf(path);
+    // A share's path keeps the two separators that open it.
+    if (prefix.size() == 8 && !plain.Append(u"\\\\")) return false;
+    return plain.Append(path.substr(prefix.size()));
+}
+
 template <std::size_t Capacity>
 bool AppendLinkFileName(FixedText<Capacity>& file, std::u16string_view name, int copy) {
     char16_t suffix[16];

@@ -277,9 +277,14 @@ private:
 
 // Whether a link's recorded target is the target asked for: the same text, or the same path
 // once both are made full and, where the system can, long (the shell may store a path in
-// another form). A path cut short or garbled is none of these.
-bool SameTarget(const Path& recorded, const Path& target) {
-    if (recorded.size() == 0) return false;
+// another form), each without a device or long-path prefix (\\.\C:\ is C:\). A path cut short or
+// garbled is none of these.
+bool SameTarget(const Path& recordedAsIs, const Path& targetAsIs) {
+    if (recordedAsIs.size() == 0) return false;
+    Path recorded, target;
+    if (!linklib::AppendWithoutDevicePrefix(recorded, recordedAsIs.view()) ||
+        !linklib::AppendWithoutDevicePrefix(target, targetAsIs.view()))
+        return false;
     if (linklib::SamePathText(recorded, target)) return true;
     Path fullRecorded, fullTarget;
     if (!linklib::FullPath(recorded, fullRecorded) || !linklib::FullPath(target, fullTarget)) return false;

@@ -153,3 +153,29 @@ TEST(LinkFileNameTest, ANameThatDoesNotFitSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// One folder, however it is spelt: the device and long-path prefixes come off, nothing else does.
+TEST(WithoutDevicePrefix, GivesThePathAsTheUserTypesIt) {
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"\\\\.\\C:\\t\\My Folder", u"C:\\t\\My Folder"},
+        {u"\\\\?\\C:\\t\\My Folder", u"C:\\t\\My Folder"},
+        {u"\\\\?\\unc\\server\\share\\写真", u"\\\\server\\share\\写真"},
+        {u"//?/D:/写真", u"D:/写真"},
+        {u"C:\\t\\My Folder", u"C:\\t\\My Folder"},
+        {u"\\\\server\\share\\x", u"\\\\server\\share\\x"},
+        // A volume or a device names no folder of a drive: left as it is.
+        {u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x", u"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x"},
+        {u"\\\\.\\PhysicalDrive0", u"\\\\.\\PhysicalDrive0"},
+        {u"\\\\?\\UNC\\", u"\\\\?\\UNC\\"},
+        {u"\\\\.\\C:", u"\\\\.\\C:"},
+    };
+    for (const auto& [given, plain] : cases) {
+        linklib::FixedText<300> out;
+        EXPECT_TRUE(linklib::AppendWithoutDevicePrefix(out, given));
+        EXPECT_EQ(std::u16string(out.view()), plain);
+    }
+}
+
+}  // namespace

@@ -91,6 +91,16 @@ def test_a_folder_named_in_other_case_replaces_its_own_link(tool, prefix, favori
     assert_visible_links(tool, favorites, ["Docs.lnk"])
 
 
+@pytest.mark.parametrize("prefix_form", ["\\\\.\\", "\\\\?\\"])
+def test_a_folder_spelt_with_a_device_prefix_keeps_its_one_favourite(tool, prefix, favorites, place, prefix_form):
+    folder = place("比較\\My Folder")
+
+    assert tool.verb(folder, "yes").exit_code == 0
+    assert tool.verb(prefix_form + folder, "yes").exit_code == 0
+
+    assert_visible_links(tool, favorites, ["My Folder.lnk"])
+
+
 def everything_in(folder):
     return sorted(os.listdir(folder))
 
