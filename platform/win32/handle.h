@@ -42,9 +42,19 @@ using Library = Owned<HMODULE, UnloadLibrary>;
 inline void UnlockGlobal(HGLOBAL global) { ::GlobalUnlock(global); }
 using GlobalMemoryLock = Owned<HGLOBAL, UnlockGlobal>;
 
-inline void LeaveApartment(bool) { ::CoUninitialize(); }
-// COM on this thread, held when the holder's CoInitialize started it (succeeded), and then
-// undone once with CoUninitialize.
-using ComApartment = Owned<bool, LeaveApartment>;
+// A scope guard, not a handle: COM on this thread for the guard's life, undone once with
+// CoUninitialize on the way out, where the call the guard was given (CoInitialize) started it.
+class ComApartment {
+public:
+    explicit ComApartment(bool started) : started_(started) {}
+    ~ComApartment() {
+        if (started_) ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool started_;
+};
 
 }  // namespace platform::win32
