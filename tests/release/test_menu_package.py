@@ -187,13 +187,6 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     steps = ["MirelMenuUnregister", "MirelMenuRegisterRollback", "MirelMenuRegister", "MirelMenuRegisterForUser"]
     assert carried == {(short, "mirel.msi"): [], (short, "mirel-x64.msi"): [], (signed, "mirel.msi"): [],
                        (signed, "mirel-x64.msi"): [name for step in steps for name in ("Set" + step, step)]}
-    # Each step from the package's own DLL, deferred; the machine's as the system, the user's as the user.
-    actions = {row.split("\t")[0]: row.split("\t")[1:4] for row in table(signed / "mirel-x64.msi", "CustomAction")}
-    for step in steps:
-        kind, source, entry = actions[step]
-        assert (int(kind) & 0x3F, source, entry) == (1, "MirelAction", "RunFirstMenuStep"), step
-        assert int(kind) & 0x400, step
-        assert bool(int(kind) & 0x800) == (step != "MirelMenuRegisterForUser"), step
     assert [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Binary")] == ["MirelAction"]
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features

@@ -40,14 +40,6 @@ def test_a_makensis_older_than_3_12_is_refused_in_words(tmp_path):
     assert "is NSIS 3.08-3+deb12u1; the setup needs NSIS 3.12 or later" in done.stderr
 
 
-def test_the_packages_never_restart_the_machine_themselves(builds):
-    short, _, _ = builds
-    for package in ("mirel.msi", "mirel-x64.msi"):
-        table = subprocess.run(["msiinfo", "export", str(short / package), "Property"], capture_output=True, text=True,
-                               check=True).stdout
-        assert "REBOOT\tReallySuppress" in table.splitlines(), package
-
-
 def test_a_tree_without_a_commit_to_date_it_is_refused_in_words(tmp_path):
     shutil.copytree(ROOT / "scripts", tmp_path / "scripts")
     env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}

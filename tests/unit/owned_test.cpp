@@ -39,6 +39,20 @@ TEST_F(OwnedTest, ResetAndPutGiveBackWhatWasHeldFirst) {
     EXPECT_EQ(closed, (std::vector<int>{1, 2, 3}));
 }
 
+// The untyped form that COM's calls write into gives back what was held first, as put() does.
+void CloseInterface(void* pointer) { closed.push_back(*static_cast<int*>(pointer)); }
+
+TEST_F(OwnedTest, PutVoidGivesBackWhatWasHeldFirst) {
+    int first = 8, second = 9;
+    {
+        platform::Owned<void*, CloseInterface> owner(&first);
+        *owner.put_void() = &second;
+        EXPECT_EQ(closed, std::vector<int>{8});
+        EXPECT_EQ(owner.get(), &second);
+    }
+    EXPECT_EQ(closed, (std::vector<int>{8, 9}));
+}
+
 TEST_F(OwnedTest, ReleaseHandsItOnWithoutGivingItBack) {
     {
         Resource owner(4);

@@ -16,7 +16,7 @@ import build_msix
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REGISTRAR, VERB_KEY, entries, make_setup, msiexec, run_setup, setup_uninstall
+from checks import CAPTION, REGISTRAR, VERB_KEY, entries, make_setup, msiexec, restart, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
@@ -366,7 +366,9 @@ def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keep
         holder.release()
     windows11.wait()
     assert deployment.calls() == registering_again(signed)
-    assert set(MENU_FILES) <= set(menu_folder(windows11))
+    # The restart takes the set-aside copy, and nothing else.
+    restart(windows11)
+    assert menu_folder(windows11) == MENU_FILES
 
 
 # MirelRegister.exe as the setup runs it: its words on its standard output, its outcome as its

@@ -280,6 +280,18 @@ def test_the_first_menus_command_shows_for_folders_alone(menu):
         assert answer["flags"] == 0
 
 
+def test_the_handler_serves_its_own_class_alone(prefix64, tool64, menu):
+    """Listed under another class too, the DLL gives COM nothing for it."""
+    other = "{0B1B2B3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"
+    handler = prefix64.windows_path(prefix64.drive_c / "mirelmenu" / "MirelMenu.dll")
+    server = "HKCR\\CLSID\\" + other + "\\InProcServer32"
+    prefix64.run_wine(["reg", "add", server, "/ve", "/d", handler, "/f", "/reg:64"], check=True)
+    try:
+        assert tool64.call("menu", other, "state") == [{"error": "0x80040111"}]  # CLASS_E_CLASSNOTAVAILABLE
+    finally:
+        prefix64.run_wine(["reg", "delete", "HKCR\\CLSID\\" + other, "/f", "/reg:64"])
+
+
 def test_asked_for_a_quick_answer_the_command_answers_from_the_items_alone(menu):
     """While Explorer draws the menu (fOkToBeSlow false) the command answers from what the item
     IDs hold, never with E_PENDING (some shells never ask again): shown for folders, hidden for
