@@ -36,7 +36,8 @@ if dpkg --compare-versions "$osslsigncode_version" lt 2.7; then
     echo "Installing osslsigncode from bookworm-backports (have $osslsigncode_version)"
     backports=/etc/apt/sources.list.d/mirel-bookworm-backports.sources
     if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\n' |
+        printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$("$(dirname "$0")/debian-mirror.sh")" |
             as_root tee "$backports" >/dev/null
     fi
     as_root apt-get update -qq
