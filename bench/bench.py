@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Prints what the built program costs a user under Wine, beside programs that do the least.
 
-Not a test: it passes or fails nothing. Each figure is the median of paired runs, taken in
-alternating order, timed inside Wine by mireltest.exe from process start to exit (or to the
-question box being shown, or, answered Yes at once, to the exit after the link is written).
+Not a test: it passes or fails nothing. Each comparison is N pairs of runs, each pair in
+alternating order, and the comparisons interleaved (one pair of each in every round), so that a
+machine that slows down or speeds up meanwhile weighs on every comparison alike. Runs are timed
+inside Wine by mireltest.exe from process start to exit (or to the question box being shown, or,
+answered Yes at once, to the exit after the link is written). Each ratio is given with its 95%
+interval from the pairs (a t interval of the log ratios); where the interval is wider than ±3%,
+the ratio is "not judged" against its aim, since the noise is larger than the difference.
 Runs with a display, as users run the program (Xvfb where there is
 none). Usage: bench.py [--pairs N]
 """
 import argparse
 import contextlib
+import math
 import os
 import statistics
 import subprocess
@@ -45,18 +50,51 @@ class Bench:
             raise RuntimeError("%s: %r" % (command, answer))
         return answer["ms"]
 
-    def paired(self, first, second, pairs):
-        """Medians of each side and of the ratio first/second over alternating pairs."""
-        a, b, ratios = [], [], []
+    def interleaved(self, comparisons, pairs):
+        """For each (first, second) comparison, its pairs' times: ([first's], [second's]). A round
+        takes one pair of every comparison, the pair's order alternating from round to round."""
+        samples = [([], []) for _ in comparisons]
         for index in range(pairs):
-            if index % 2:
-                y, x = second(), first()
-            else:
-                x, y = first(), second()
-            a.append(x)
-            b.append(y)
-            ratios.append(x / y)
-        return statistics.median(a), statistics.median(b), statistics.median(ratios)
+            for (first, second), (a, b) in zip(comparisons, samples):
+                if index % 2:
+                    y, x = second(), first()
+                else:
+                    x, y = first(), second()
+                a.append(x)
+                b.append(y)
+        return samples
+
+
+# Student's t for a two-sided 95% interval, by degrees of freedom (the next lower one stands in).
+T95 = {1: 12.706, 2: 4.303, 3: 3.182, 4: 2.776, 5: 2.571, 6: 2.447, 7: 2.365, 8: 2.306, 9: 2.262, 10: 2.228,
+       12: 2.179, 14: 2.145, 16: 2.120, 18: 2.101, 20: 2.086, 25: 2.060, 30: 2.042, 40: 2.021, 60: 2.000, 120: 1.980}
+NOT_JUDGED_BEYOND = 0.03
+
+
+def ratio_with_interval(a, b):
+    """The ratio of a to b (the geometric mean of the pairs' ratios) and its 95% interval."""
+    logs = [math.log(x / y) for x, y in zip(a, b)]
+    centre = statistics.fmean(logs)
+    if len(logs) < 2:
+        return math.exp(centre), float("nan"), float("nan")
+    t = T95[max(df for df in T95 if df <= len(logs) - 1)]
+    half = t * statistics.stdev(logs) / math.sqrt(len(logs))
+    return math.exp(centre), math.exp(centre - half), math.exp(centre + half)
+
+
+def verdict(ratio, low, high, aim, below):
+    """The ratio against its aim, or "not judged" where its interval is wider than ±3%."""
+    if not (high - low) / 2 / ratio <= NOT_JUDGED_BEYOND:
+        return "not judged (interval wider than ±3%%; aim %s %.2f)" % ("<" if below else "<=", aim)
+    met = ratio < aim if below else ratio <= aim
+    return "%s the aim (%s %.2f)" % ("meets" if met else "misses", "<" if below else "<=", aim)
+
+
+def line(label, names, a, b, aim=None, below=False):
+    ratio, low, high = ratio_with_interval(a, b)
+    text = "  %-28s %s %7.1f ms   %-10s %7.1f ms   %s %.3f (95%%: %.3f-%.3f)" % (
+        label, names[0], statistics.median(a), names[1], statistics.median(b), names[2], ratio, low, high)
+    return text + ("   " + verdict(ratio, low, high, aim, below) if aim else "")
 
 
 def peak_memory_kib(prefix, command, runs=5):
@@ -106,12 +144,13 @@ def main():
         bench.time(floor_link, answer_yes=True)
 
         pairs = options.pairs
-        install = bench.paired(lambda: bench.time(MIREL), lambda: bench.time(FLOOR), pairs)
-        scale = bench.paired(lambda: bench.time(MIREL), lambda: bench.time(NOTHING), pairs)
-        box = bench.paired(lambda: bench.time(question, True), lambda: bench.time(FLOOR_QUESTION, True), pairs)
-        link = bench.paired(lambda: bench.time(question, answer_yes=True), lambda: bench.time(floor_link, answer_yes=True),
-                            pairs)
-        by_hand = bench.paired(lambda: bench.time(MIREL), lambda: sum(bench.time(c) for c in REG_ADDS), pairs)
+        install, scale, box, link, by_hand = bench.interleaved([
+            (lambda: bench.time(MIREL), lambda: bench.time(FLOOR)),
+            (lambda: bench.time(MIREL), lambda: bench.time(NOTHING)),
+            (lambda: bench.time(question, True), lambda: bench.time(FLOOR_QUESTION, True)),
+            (lambda: bench.time(question, answer_yes=True), lambda: bench.time(floor_link, answer_yes=True)),
+            (lambda: bench.time(MIREL), lambda: sum(bench.time(c) for c in REG_ADDS)),
+        ], pairs)
         memory = {name: peak_memory_kib(prefix, command) for name, command in
                   (("mirel.exe", MIREL), ("floor.exe", FLOOR), ("nothing.exe", NOTHING))}
     finally:
@@ -120,16 +159,13 @@ def main():
         display.stop()
 
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
-    print("Benchmark: %s, display %s, %d pairs a comparison, medians" % (wine, "Xvfb" if display.name else screen, pairs))
-    print("  install run (no argument)    mirel %7.1f ms   floor %7.1f ms            mirel/floor   %.3f  (aim <= 1.05)"
-          % install)
-    print("  install run, for scale       mirel %7.1f ms   do-nothing %7.1f ms       mirel/nothing %.3f" % scale)
-    print("  start to question box        mirel %7.1f ms   floor+box %7.1f ms        mirel/floor   %.3f  (aim <= 1.05)"
-          % box)
-    print("  Yes to link written and exit mirel %7.1f ms   floor+link %7.1f ms       mirel/floor   %.3f  (aim <= 1.05)"
-          % link)
-    print("  two `reg add` runs by hand   mirel %7.1f ms   reg add x2 %7.1f ms       mirel/reg     %.3f  (aim < 0.5)"
-          % by_hand)
+    print("Benchmark: %s, display %s, %d pairs a comparison, interleaved; medians, and each ratio with its 95%% interval"
+          % (wine, "Xvfb" if display.name else screen, pairs))
+    print(line("install run (no argument)", ("mirel", "floor", "mirel/floor  "), *install, aim=1.05))
+    print(line("install run, for scale", ("mirel", "do-nothing", "mirel/nothing"), *scale))
+    print(line("start to question box", ("mirel", "floor+box", "mirel/floor  "), *box, aim=1.05))
+    print(line("Yes to link written and exit", ("mirel", "floor+link", "mirel/floor  "), *link, aim=1.05))
+    print(line("two `reg add` runs by hand", ("mirel", "reg add x2", "mirel/reg    "), *by_hand, aim=0.5, below=True))
     print("  peak memory (max RSS)        " + "   ".join("%s %d KiB" % item for item in memory.items()))
     sizes = [(name, (DIST / name).stat().st_size) for name in ("mirel.exe", "Vb5stkit.dll", "mirel-setup.exe", "mirel.msi")]
     print("  sizes                        " + "   ".join("%s %d bytes" % item for item in sizes))
