@@ -32,7 +32,7 @@ import draw_icon  # noqa: E402
 import product  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
-PACKAGE = ROOT / "dist" / "mirel-menu.msix"
+PACKAGE = ROOT / "dist" / product.defines()["MIREL_MENU_PACKAGE_FILE"]
 ASSETS = ROOT / "build" / "menu-assets"
 BLOCK = 64 * 1024
 # Every entry's date: the earliest a zip can hold, the same for every build.

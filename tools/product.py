@@ -86,8 +86,21 @@ def product_code(version=None, platform="x86"):
     return "{%s}" % str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), name)).upper()
 
 
+def version_text(numbers=None):
+    """The version as the version records' text shows it, derived from the numbers: a.bb.dddd
+    (the revision in four digits, as the original program's "0.00.0001"); c must be 0."""
+    a, b, c, d = numbers or version_numbers()
+    if c != 0 or b > 99 or d > 9999:
+        raise ValueError("MIREL_VERSION_NUMBERS: the text form a.bb.dddd holds no third number and at most 99 and 9999")
+    return "%d.%02d.%04d" % (a, b, d)
+
+
 def facts():
     values = defines()
+    # The header holds the text too, for the C version records: it must be the numbers' own.
+    if values["MIREL_VERSION_TEXT"] != version_text():
+        raise ValueError("res/version.h: MIREL_VERSION_TEXT is %s, but MIREL_VERSION_NUMBERS make it %s"
+                         % (values["MIREL_VERSION_TEXT"], version_text()))
     return {
         "MIREL_PRODUCT_NAME": values["MIREL_PRODUCT_NAME"],
         "MIREL_COMPANY_NAME": values["MIREL_COMPANY_NAME"],
