@@ -127,7 +127,7 @@
 
 ; What is left of the first menu once no package of it is on the machine: the folder, the
 ; recorded names, and the machine-wide LegacyDisable that earlier versions wrote.
-!macro ForgetTheFirstMenu
+!macro ClearFirstMenuLeftovers
     !insertmacro RemoveMenuFolder
     DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     DeleteRegValue HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
@@ -150,7 +150,7 @@
 ; is put into the folder first, where an earlier version left none. $0 is 0 when it all went;
 ; when the package could not be taken away, MirelRegister.exe's exit code, and the folder and
 ; the names stay for the package that is still registered.
-!macro RemoveTheFirstMenu
+!macro UnregisterFirstMenu
     StrCpy $0 0
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ReadRegStr $R8 HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
@@ -166,6 +166,6 @@
         ${EndIf}
     ${EndIf}
     ${If} $0 == 0
-        !insertmacro ForgetTheFirstMenu
+        !insertmacro ClearFirstMenuLeftovers
     ${EndIf}
 !macroend

@@ -323,7 +323,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
             Return
         ${EndIf}
         StrCpy $0 "$R7 をコピーできませんでした"
-        Call FirstMenuFailed
+        Call FirstMenuRefused
         Return
     ${EndIf}
     !insertmacro FirstMenuStep register "${MENU_FAMILY}" "${MENU_FULL_NAME}"
@@ -344,7 +344,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
             DetailPrint "Windows 11 の新しい右クリック メニューの登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
         ${Else}
             StrCpy $0 "MirelRegister.exe の終了コード $0"
-            Call FirstMenuFailed
+            Call FirstMenuRefused
         ${EndIf}
     ${EndIf}
 SectionEnd
@@ -365,9 +365,9 @@ FunctionEnd
 
 ; Registration failed ($0 says how) and nothing of the package is on the machine: the folder goes,
 ; and the classic verb shows the command.
-Function FirstMenuFailed
+Function FirstMenuRefused
     DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
-    !insertmacro ForgetTheFirstMenu
+    !insertmacro ClearFirstMenuLeftovers
 FunctionEnd
 !endif
 
@@ -379,7 +379,7 @@ Section "-FirstMenuLeftOut"
         Return
     ${EndIf}
 !endif
-    !insertmacro RemoveTheFirstMenu
+    !insertmacro UnregisterFirstMenu
     ${If} $0 != 0
         DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
     ${EndIf}

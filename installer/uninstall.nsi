@@ -79,7 +79,7 @@ Section "-Remove"
     ; A package that stays registered needs its folder, and this uninstaller to take it away
     ; later: then nothing is removed, and the exit code says so.
     StrCpy $R3 ""
-    !insertmacro RemoveTheFirstMenu
+    !insertmacro UnregisterFirstMenu
     StrCpy $R2 $R3
     ${If} $0 != 0
         DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"

@@ -325,17 +325,22 @@ def ui_tables(facts):
 # code page nor several of the tables' columns, so msibuild (which can) imports tables and runs
 # SQL on the package. Each patch takes the package and what the build knows.
 
-def code_page_932_and_the_navigation_panes_condition(package, **_):
-    """The package's code page, 932, in which Windows Installer reads every text; and the
-    navigation pane's feature at level 0 (not installed) when NAVIGATIONPANE=0, a Condition row
-    that wixl has no element for."""
+def code_page_932(package, **_):
+    """The package's code page, 932, in which Windows Installer reads every text."""
     with tempfile.TemporaryDirectory() as scratch:
         code_page = Path(scratch) / "_ForceCodepage.idt"
         code_page.write_bytes(b"\r\n\r\n%d\t_ForceCodepage\r\n" % CODE_PAGE)
+        msibuild(package, "-i", str(code_page))
+
+
+def the_navigation_panes_condition(package, **_):
+    """The navigation pane's feature at level 0 (not installed) when NAVIGATIONPANE=0, a Condition
+    row that wixl has no element for."""
+    with tempfile.TemporaryDirectory() as scratch:
         condition = Path(scratch) / "Condition.idt"
         condition.write_bytes(idt_table(("Feature_", "Level", "Condition"), ("s38", "i2", "S255"), "Condition\tFeature_\tLevel",
                                         [("NavigationPane", 0, 'NAVIGATIONPANE = "0"')]))
-        msibuild(package, "-i", str(code_page), str(condition))
+        msibuild(package, "-i", str(condition))
 
 
 def real_texts_for_their_stand_ins(package, texts, **_):
@@ -421,7 +426,8 @@ def versioned_files(package, facts, **_):
 
 
 WHAT_WIXL_CANNOT_WRITE = (
-    code_page_932_and_the_navigation_panes_condition,
+    code_page_932,
+    the_navigation_panes_condition,
     real_texts_for_their_stand_ins,
     the_shells_library_as_an_expandable_string,
     the_folder_only_on_vista_and_later,
