@@ -28,7 +28,7 @@ LONG g_objects = 0;  // live objects and locks: the DLL may be unloaded when the
 const wchar_t kTitle[] = L"" MIREL_MENU_TITLE;
 const wchar_t kApplicationTitle[] = L"" MIREL_PRODUCT_NAME;
 const wchar_t kCannotStart[] = L"mirel.exe を起動できませんでした。";
-const wchar_t kReinstall[] = L"" MIREL_PRODUCT_NAME L"をインストールし直してください。";
+const wchar_t kReinstall[] = L"" MIREL_REINSTALL_ADVICE;
 
 CLSID CommandClass() {
     CLSID clsid = {};

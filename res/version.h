@@ -11,6 +11,8 @@
 #define MIREL_INTERNAL_NAME "Mirel"
 #define MIREL_FILE_NAME "Mirel.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"
+/* What a box says to do when a part of the product is missing or broken. */
+#define MIREL_REINSTALL_ADVICE MIREL_PRODUCT_NAME "をインストールし直してください。"
 
 /* What package managers call the product (winget's manifests), in English beside Japanese. */
 #define MIREL_PACKAGE_IDENTIFIER "MirelTeam.MirelFavorites"

@@ -127,7 +127,7 @@ HMODULE Library(const char* library, LibraryHome home) {
     return module;
 }
 
-constexpr char16_t kReinstall[] = u"" MIREL_PRODUCT_NAME "をインストールし直してください。";
+constexpr char16_t kReinstall[] = u"" MIREL_REINSTALL_ADVICE;
 
 // Who could not be had, in words like the loader's own; the system's text for why follows.
 std::u16string Missing(const char* library, const char* function) {
