@@ -125,13 +125,13 @@ std::u16string_view DevicePrefixOf(std::u16string_view path) {
     if (path.size() < 4 || !separator(path[0]) || !separator(path[1]) || (path[2] != u'?' && path[2] != u'.') ||
         !separator(path[3]))
         return {};
-    const std::u16string_view rest = path.substr(4);
+    const std::u16string_view rest = Slice(path, 4);
     const bool drive = rest.size() >= 3 && ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z')) &&
                        rest[1] == u':' && separator(rest[2]);
-    if (drive) return path.substr(0, 4);
-    const bool share = rest.size() > 4 && names::SameIgnoringAsciiCase(rest.substr(0, 3), u"UNC") && separator(rest[3]) &&
+    if (drive) return Slice(path, 0, 4);
+    const bool share = rest.size() > 4 && names::SameIgnoringAsciiCase(Slice(rest, 0, 3), u"UNC") && separator(rest[3]) &&
                        !separator(rest[4]);
-    return share ? path.substr(0, 8) : std::u16string_view();
+    return share ? Slice(path, 0, 8) : std::u16string_view();
 }
 
 }  // namespace linklib

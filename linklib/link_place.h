@@ -62,7 +62,7 @@ bool AppendWithoutDevicePrefix(FixedText<Capacity>& plain, std::u16string_view p
     const std::u16string_view prefix = DevicePrefixOf(path);
     // A share's path keeps the two separators that open it.
     if (prefix.size() == 8 && !plain.Append(u"\\\\")) return false;
-    return plain.Append(path.substr(prefix.size()));
+    return plain.Append(std::u16string_view(path.data() + prefix.size(), path.size() - prefix.size()));
 }
 
 template <std::size_t Capacity>
