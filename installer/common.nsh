@@ -139,10 +139,14 @@
 ; nothing of this run left, 2 refused and something left, 3 registered for every account but not
 ; yet for this one), or "error" when it could not be started.
 !macro FirstMenuStep STEP FAMILY FULL_NAME
+    SetDetailsPrint none
     SetOutPath "$SYSDIR"
+    SetDetailsPrint lastused
     nsExec::ExecToLog `"${MENU_FOLDER}\${MENU_REGISTRAR}" ${STEP} "${MENU_FOLDER}" "${FAMILY}" "${FULL_NAME}"`
     Pop $0
+    SetDetailsPrint none
     SetOutPath "$INSTDIR"
+    SetDetailsPrint lastused
 !macroend
 
 ; Everything of the first menu taken away, where an installation put it: the package from every
@@ -155,7 +159,9 @@
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ReadRegStr $R8 HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
     ${If} $R9 != ""
+        SetDetailsPrint none
         SetOutPath "${MENU_FOLDER}"
+        SetDetailsPrint lastused
         ClearErrors
         File "/oname=${MENU_REGISTRAR}" "${MENU_REGISTRAR_EXE}"
         ${If} ${Errors}

@@ -50,7 +50,7 @@ InstallButtonText "インストール"
 ; Where the finish page says the favourites are: where this installation shows them.
 Var LinksShownIn
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
-!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 右クリックで最初に出るメニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\n$LinksShownIn"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 新しい右クリック メニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -196,7 +196,9 @@ FunctionEnd
 
 Section "!本体と右クリック メニュー（必須）" SectionProgram
     SectionIn RO
+    SetDetailsPrint none
     SetOutPath "$INSTDIR"
+    SetDetailsPrint lastused
     InitPluginsDir
     ; The verb as it was, for SetupFailed to put back.
     !insertmacro ReadVerbValue $VerbCaptionBefore $VerbCaptionFound ""
@@ -302,7 +304,9 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         Return
     ${EndIf}
     DetailPrint "Windows 11 の新しい右クリック メニューに登録しています..."
+    SetDetailsPrint none
     SetOutPath "${MENU_FOLDER}"
+    SetDetailsPrint lastused
     SetOverwrite try
     StrCpy $R7 ""
     !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
@@ -314,7 +318,9 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     !insertmacro PutInMenuFolder "${MENU_REGISTRAR_EXE}" "${MENU_REGISTRAR}"
     Delete "${MENU_FOLDER}\${OLD_MENU_SCRIPT}"
     SetOverwrite on
+    SetDetailsPrint none
     SetOutPath "$INSTDIR"
+    SetDetailsPrint lastused
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ${If} $R7 != ""
         ; A registration already in place keeps the files it had: nothing of it is taken away.

@@ -110,7 +110,9 @@ Section "-Remove"
     ${EndIf}
 
     ; What this starts runs in the system folder, never in the caller's.
+    SetDetailsPrint none
     SetOutPath "$SYSDIR"
+    SetDetailsPrint lastused
     SetDetailsPrint none
     ${If} "$EXEPATH" == "$WINDIR\${UNINSTALLER}"
         ; The installed uninstaller, in the Windows directory where only administrators may write,
