@@ -67,26 +67,30 @@ mirel_dated(mireltest)
 # 64-bit Windows, and MirelMenu.dll, the command of Windows 11's first context menu, which
 # Explorer loads into its 64-bit COM surrogate. The program and its library stay 32-bit.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    # One rule for every 64-bit program that ships (the handler, the registration program and its
+    # custom action): built without exceptions or RTTI, so that nothing can throw across their
+    # entries (an allocation that fails ends the process, which the installers count as a
+    # refusal), and with their C and C++ runtimes linked in, so that they need only what Windows
+    # has.
+    function(mirel_shipped_64 target)
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
+        target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+        mirel_dated(${target})
+    endfunction()
     add_library(MirelMenu SHARED menu/mirel_menu.cpp platform/win32/system_message.cpp)
-    target_include_directories(MirelMenu PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
-    target_compile_options(MirelMenu PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
     target_link_libraries(MirelMenu PRIVATE ole32 shell32 shlwapi user32 advapi32 uuid)
-    target_link_options(MirelMenu PRIVATE -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
     set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)
-    mirel_dated(MirelMenu)
+    mirel_shipped_64(MirelMenu)
     # Windows 11's first menu registered through the deployment service itself: MirelRegister.exe
     # for the setup program, MirelAction.dll (a custom action) for the x64 package, the same code.
-    # Neither throws: an allocation that fails ends the process, which counts as a refusal.
     target_compile_options(first_menu_registration PRIVATE ${MIREL_LEAN_OPTIONS})
     set(MIREL_FIRST_MENU_STEP_SOURCES menu/win32/first_menu_step.cpp menu/win32/package_manager.cpp
         platform/win32/system_message.cpp)
     function(mirel_first_menu_step target)
-        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
         target_link_libraries(${target} PRIVATE first_menu_registration runtimeobject ole32 advapi32)
-        target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
-        mirel_dated(${target})
+        mirel_shipped_64(${target})
     endfunction()
     add_executable(MirelRegister menu/first_menu_registrar.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
     target_link_libraries(MirelRegister PRIVATE shell32)
