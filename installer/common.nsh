@@ -22,6 +22,14 @@
 ; with MoveFileEx, so that NSIS's restart flag stays as it is and no restart is offered.
 !define MOVEFILE_DELAY_UNTIL_REBOOT 4
 
+; The output folder (also the working folder of what is started next), without NSIS's own detail
+; line for it, which names it in NSIS's words ("出力先フォルダ"), not ours.
+!macro QuietOutPath FOLDER
+    SetDetailsPrint none
+    SetOutPath "${FOLDER}"
+    SetDetailsPrint lastused
+!macroend
+
 ; Marks PATH (a set-aside file, or a folder) for removal at the next restart.
 !macro RemoveAtRestart PATH
     System::Call 'kernel32::MoveFileExW(w "${PATH}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
@@ -139,14 +147,10 @@
 ; nothing of this run left, 2 refused and something left, 3 registered for every account but not
 ; yet for this one), or "error" when it could not be started.
 !macro FirstMenuStep STEP FAMILY FULL_NAME
-    SetDetailsPrint none
-    SetOutPath "$SYSDIR"
-    SetDetailsPrint lastused
+    !insertmacro QuietOutPath "$SYSDIR"
     nsExec::ExecToLog `"${MENU_FOLDER}\${MENU_REGISTRAR}" ${STEP} "${MENU_FOLDER}" "${FAMILY}" "${FULL_NAME}"`
     Pop $0
-    SetDetailsPrint none
-    SetOutPath "$INSTDIR"
-    SetDetailsPrint lastused
+    !insertmacro QuietOutPath "$INSTDIR"
 !macroend
 
 ; Everything of the first menu taken away, where an installation put it: the package from every
@@ -159,9 +163,7 @@
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ReadRegStr $R8 HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}"
     ${If} $R9 != ""
-        SetDetailsPrint none
-        SetOutPath "${MENU_FOLDER}"
-        SetDetailsPrint lastused
+        !insertmacro QuietOutPath "${MENU_FOLDER}"
         ClearErrors
         File "/oname=${MENU_REGISTRAR}" "${MENU_REGISTRAR_EXE}"
         ${If} ${Errors}

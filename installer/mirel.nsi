@@ -49,6 +49,7 @@ InstallButtonText "インストール"
 !insertmacro MUI_PAGE_INSTFILES
 ; Where the finish page says the favourites are: where this installation shows them.
 Var LinksShownIn
+!define IN_THE_FAVORITES_MENU "お気に入りは「お気に入り」メニューに並びます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
 !define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 新しい右クリック メニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
@@ -196,9 +197,7 @@ FunctionEnd
 
 Section "!本体と右クリック メニュー（必須）" SectionProgram
     SectionIn RO
-    SetDetailsPrint none
-    SetOutPath "$INSTDIR"
-    SetDetailsPrint lastused
+    !insertmacro QuietOutPath "$INSTDIR"
     InitPluginsDir
     ; The verb as it was, for SetupFailed to put back.
     !insertmacro ReadVerbValue $VerbCaptionBefore $VerbCaptionFound ""
@@ -248,7 +247,7 @@ SectionEnd
 Section "ナビゲーション ウィンドウに表示" SectionFolder
     ${IfNot} ${AtLeastWinVista}
         DetailPrint "このバージョンの Windows ではお気に入りメニューに表示されます。"
-        StrCpy $LinksShownIn "お気に入りは「お気に入り」メニューに並びます。"
+        StrCpy $LinksShownIn "${IN_THE_FAVORITES_MENU}"
         Return
     ${EndIf}
     StrCpy $LinksShownIn "お気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます。"
@@ -278,12 +277,9 @@ SectionEnd
         ClearErrors
         Delete "${MENU_FOLDER}\${NAME}"
         ${If} ${Errors}
-            GetTempFileName $R8 "${MENU_FOLDER}"
-            Delete $R8
-            ClearErrors
-            Rename "${MENU_FOLDER}\${NAME}" $R8
-            ${IfNot} ${Errors}
-                !insertmacro RemoveAtRestart $R8
+            !insertmacro SetAside "${MENU_FOLDER}\${NAME}" "${MENU_FOLDER}"
+            ${If} $R5 != ""
+                !insertmacro RemoveAtRestart $R5
             ${EndIf}
         ${EndIf}
     ${EndIf}
@@ -304,9 +300,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         Return
     ${EndIf}
     DetailPrint "Windows 11 の新しい右クリック メニューに登録しています..."
-    SetDetailsPrint none
-    SetOutPath "${MENU_FOLDER}"
-    SetDetailsPrint lastused
+    !insertmacro QuietOutPath "${MENU_FOLDER}"
     SetOverwrite try
     StrCpy $R7 ""
     !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
@@ -318,9 +312,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     !insertmacro PutInMenuFolder "${MENU_REGISTRAR_EXE}" "${MENU_REGISTRAR}"
     Delete "${MENU_FOLDER}\${OLD_MENU_SCRIPT}"
     SetOverwrite on
-    SetDetailsPrint none
-    SetOutPath "$INSTDIR"
-    SetDetailsPrint lastused
+    !insertmacro QuietOutPath "$INSTDIR"
     ReadRegStr $R9 HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}"
     ${If} $R7 != ""
         ; A registration already in place keeps the files it had: nothing of it is taken away.
@@ -397,7 +389,7 @@ Section "-LeaveTheFolderOut"
     ${IfNot} ${SectionIsSelected} ${SectionFolder}
         StrCpy $LinksShownIn "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。"
         ${IfNot} ${AtLeastWinVista}
-            StrCpy $LinksShownIn "お気に入りは「お気に入り」メニューに並びます。"
+            StrCpy $LinksShownIn "${IN_THE_FAVORITES_MENU}"
         ${EndIf}
         !insertmacro RemoveTheFolder
     ${EndIf}

@@ -112,8 +112,6 @@ Section "-Remove"
     ; What this starts runs in the system folder, never in the caller's.
     SetDetailsPrint none
     SetOutPath "$SYSDIR"
-    SetDetailsPrint lastused
-    SetDetailsPrint none
     ${If} "$EXEPATH" == "$WINDIR\${UNINSTALLER}"
         ; The installed uninstaller, in the Windows directory where only administrators may write,
         ; hands its own file to a copy of itself. The copy learns this process by its id and its

@@ -218,27 +218,22 @@ def ui_dialogs(facts):
     take_a_log = ("何も変更していません。理由を調べるには、コマンド プロンプトで msiexec /i \"[OriginalDatabase]\" "
                   "/l*v \"%TEMP%\\mirel.log\" と入力して、もう一度実行し、その記録を読んでください。")
 
+    def texts(suffix, heading, lines, attributes):
+        """The heading and the lines of a page, each control's name ending in suffix."""
+        controls = [("Heading" + suffix, "Text", 20, 16, 330, 30, attributes, "{\\MirelTitle}" + heading)]
+        controls += [("Line%d%s" % (number, suffix), "Text", 20, 56 + 48 * number, 330, 44, attributes,
+                      "{\\MirelText}" + line) for number, line in enumerate(lines)]
+        return controls
+
     def page(name, attributes, heading, lines, buttons, removal=None):
-        controls = [("Heading", "Text", 20, 16, 330, 30, VISIBLE_ENABLED, "{\\MirelTitle}" + heading)]
-        y = 56
-        for number, line in enumerate(lines):
-            controls.append(("Line%d" % number, "Text", 20, y, 330, 44, VISIBLE_ENABLED, "{\\MirelText}" + line))
-            y += 48
+        controls = texts("", heading, lines, VISIBLE_ENABLED)
         conditions = []
         if removal is not None:
-            removal_heading, removal_lines = removal
-            twins = [("Heading", "{\\MirelTitle}" + removal_heading)] + \
-                [("Line%d" % number, "{\\MirelText}" + line) for number, line in enumerate(removal_lines)]
-            for control, text in twins:
-                original = next((row for row in controls if row[0] == control), None)
-                shape = original[1:6] if original else ("Text", 20, 56 + 48 * (int(control[4:]) if control[4:] else 0), 330, 44)
-                controls.append((control + "Removing",) + tuple(shape) + (HIDDEN_ENABLED, text))
-                conditions.append((control + "Removing", "Show", REMOVING))
-                if original:
-                    conditions.append((control, "Hide", REMOVING))
-            for control in (row[0] for row in list(controls) if row[0].startswith("Line") and not row[0].endswith("Removing")):
-                if control not in {twin for twin, _ in twins} and (control, "Hide", REMOVING) not in conditions:
-                    conditions.append((control, "Hide", REMOVING))
+            # A removal hides the install's words and shows its own in their place.
+            twins = texts("Removing", *removal, HIDDEN_ENABLED)
+            conditions = [(control[0], "Hide", REMOVING) for control in controls] + \
+                         [(control[0], "Show", REMOVING) for control in twins]
+            controls += twins
         events = []
         x = 370 - 16 - 66 * len(buttons) - 8 * (len(buttons) - 1)
         for control, text, argument in buttons:

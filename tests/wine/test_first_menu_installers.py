@@ -261,28 +261,26 @@ def test_an_earlier_versions_machine_wide_hiding_and_script_go(windows11, tool64
     assert menu_folder(windows11) == MENU_FILES
 
 
-# Each step refused: what the setup keeps, and the calls that follow the refusal.
+# Each step refused: how many of a first registration's calls are made, whether the staging is
+# then taken back (one removal more), and whether the folder and the names are kept for what may
+# still be on the machine.
 REFUSALS = {
-    # refused calls: (calls after FindPackage, the folder and names kept)
-    "Stage": ("nothing of it is on the machine", False),
-    "Provision": ("what this run staged is taken back", False),
-    "Provision+Remove": ("the staging could not be taken back: kept to be taken away later", True),
-    "Add": ("every account gets it at its next sign-in", True),
+    "Stage": (2, False, False),  # nothing of it is on the machine
+    "Provision": (3, True, False),  # what this run staged is taken back
+    "Provision+Remove": (3, True, True),  # the staging could not be taken back: kept for later
+    "Add": (5, False, True),  # every account gets it at its next sign-in
 }
 
 
 @pytest.mark.parametrize("refused", sorted(REFUSALS))
 def test_a_refused_step_keeps_the_classic_verb_and_only_what_may_still_be_registered(windows11, tool64, deployment,
                                                                                     signed, refused):
+    asked, taken_back, kept = REFUSALS[refused]
     deployment.refuse(*refused.split("+"))
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    calls = deployment.calls()
-    expected = {"Stage": registering(signed)[:2], "Add": registering(signed),
-                "Provision": registering(signed)[:3] + [("Remove", signed["full"], "0x80000")]}
-    assert calls == expected.get(refused, expected["Provision"])
-    kept = REFUSALS[refused][1]
+    assert deployment.calls() == registering(signed)[:asked] + [("Remove", signed["full"], "0x80000")] * taken_back
     assert menu_folder(windows11) == (MENU_FILES if kept else [])
     assert recorded_names(windows11) == ((signed["family"], signed["full"]) if kept else (None, None))
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
