@@ -107,7 +107,7 @@
 ; itself and MirelRegister.exe, which registers it. Registered on x64 Windows 11 only. The classic
 ; verb stays for every account; the handler hides it from "Show more options" for its own account
 ; while that account has the packaged command (a volatile key in the account's classes).
-!define MENU_FOLDER "$PROGRAMFILES64\${INTERNAL_NAME}"
+!define MENU_FOLDER "$PROGRAMFILES64\${MENU_FOLDER_NAME}"
 
 ; Where the setup records the family and full names of the package it registered, for whoever
 ; takes it away: set while anything of the package may be on the machine.
@@ -142,7 +142,7 @@
     DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
 !macroend
 
-; Runs one step of MirelRegister.exe (register, unregister) in the menu folder, with no window,
+; Runs one step of MirelRegister.exe (${STEP_REGISTER}, ${STEP_UNREGISTER}) in the menu folder, with no window,
 ; in the system folder; its lines go into the details. $0 is its exit code (0 done, 1 refused and
 ; nothing of this run left, 2 refused and something left, 3 registered for every account but not
 ; yet for this one), or "error" when it could not be started.
@@ -170,7 +170,7 @@
         ${AndIfNot} ${FileExists} "${MENU_FOLDER}\${MENU_REGISTRAR}"
             StrCpy $0 "error"
         ${Else}
-            !insertmacro FirstMenuStep unregister $R9 $R8
+            !insertmacro FirstMenuStep ${STEP_UNREGISTER} $R9 $R8
         ${EndIf}
     ${EndIf}
     ${If} $0 == 0

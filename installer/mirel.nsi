@@ -324,7 +324,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         Call FirstMenuRefused
         Return
     ${EndIf}
-    !insertmacro FirstMenuStep register "${MENU_FAMILY}" "${MENU_FULL_NAME}"
+    !insertmacro FirstMenuStep ${STEP_REGISTER} "${MENU_FAMILY}" "${MENU_FULL_NAME}"
     ${If} $0 == 0
     ${OrIf} $0 == 3
     ${OrIf} $0 == 2

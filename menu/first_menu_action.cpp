@@ -79,7 +79,7 @@ std::vector<std::u16string> Split(const std::u16string& text, char16_t separator
 // The custom action's entry: success when the step did what it was asked (a refused registration
 // fails the action, whose table entry lets the installation go on with the classic verb; a refused
 // removal fails the uninstall, which keeps the files the package points at).
-extern "C" __declspec(dllexport) UINT __stdcall RunFirstMenuStep(MSIHANDLE install) {
+extern "C" __declspec(dllexport) UINT __stdcall MIREL_ACTION_ENTRY(MSIHANDLE install) {
     InstallationLog log(install);
     const std::vector<std::u16string> values = Split(Property(install, L"CustomActionData"), u'|');
     if (values.size() != 4) {
@@ -91,6 +91,6 @@ extern "C" __declspec(dllexport) UINT __stdcall RunFirstMenuStep(MSIHANDLE insta
     const menu::MenuPackage package = {folder + u"\\" MIREL_MENU_PACKAGE_FILE, folder, values[2], values[3]};
     const int outcome = menu::win32::RunStep(values[0], package, log);
     // A registration for every account that this account gets only at its next sign-in is done.
-    const bool done = outcome == 0 || (values[0] == u"register" && outcome == 3);
+    const bool done = outcome == 0 || (values[0] == u"" MIREL_STEP_REGISTER && outcome == 3);
     return done ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
 }

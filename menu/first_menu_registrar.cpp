@@ -2,7 +2,9 @@
 // deployment service's provisioning refuses 32-bit callers) that lies in the menu folder, which
 // only administrators may write, and runs with no window:
 //
-//   MirelRegister.exe register|registerforuser|unregister <menu folder> <family name> <full name>
+//   MirelRegister.exe <step> <menu folder> <family name> <full name>
+//
+// where the step is one of the three names in res/version.h (MIREL_STEP_…).
 //
 // It says what it did, a line at a time, on its standard output (the setup's details), and ends
 // with the step's outcome as its exit code (menu/first_menu_registration.h).
@@ -44,7 +46,8 @@ int wmain() {
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     StandardOutput report;
     if (!arguments || count != 5) {
-        report.Line(u"使い方: MirelRegister.exe register|registerforuser|unregister <フォルダー> <ファミリ名> <完全な名前>");
+        report.Line(u"使い方: " MIREL_MENU_REGISTRAR " " MIREL_STEP_REGISTER "|" MIREL_STEP_REGISTER_FOR_USER "|" MIREL_STEP_UNREGISTER
+                    " <フォルダー> <ファミリ名> <完全な名前>");
         return menu::win32::kUnknownStep;
     }
     std::u16string folder = Utf16(arguments[2]);

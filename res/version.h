@@ -62,5 +62,16 @@
    program (the x64 package does the same from its custom action, MirelAction.dll). */
 #define MIREL_MENU_PACKAGE_FILE "mirel-menu.msix"
 #define MIREL_MENU_REGISTRAR "MirelRegister.exe"
+/* The folder of its own, under Program Files, that holds the package and what it names. */
+#define MIREL_MENU_FOLDER_NAME "Mirel"
+/* The registration's steps, as MirelRegister.exe takes them on its command line and the x64
+   package's custom action in its data: for the machine and this account, for this account only
+   (an account of its own, as the package's per-user action runs), and taken away everywhere. */
+#define MIREL_STEP_REGISTER "register"
+#define MIREL_STEP_REGISTER_FOR_USER "registerforuser"
+#define MIREL_STEP_UNREGISTER "unregister"
+/* The entry of MirelAction.dll that the x64 package's custom actions call: a name, which the
+   DLL's code declares and exports by it. */
+#define MIREL_ACTION_ENTRY RunFirstMenuStep
 
 #endif

@@ -99,16 +99,17 @@ def first_menu_actions(facts, family, full_name):
         return "|".join([step, MENU_FOLDER, family, full_name])
 
     runs = [
-        ("MirelMenuUnregister", DEFERRED | AS_THE_SYSTEM, "unregister", "&FirstMenu = 2 AND NOT UPGRADINGPRODUCTCODE", 1700),
-        ("MirelMenuRegisterRollback", ROLLBACK | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "unregister",
+        ("MirelMenuUnregister", DEFERRED | AS_THE_SYSTEM, facts["step_unregister"], "&FirstMenu = 2 AND NOT UPGRADINGPRODUCTCODE", 1700),
+        ("MirelMenuRegisterRollback", ROLLBACK | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, facts["step_unregister"],
          "&FirstMenu = 3 AND NOT Installed AND NOT WIX_UPGRADE_DETECTED", 6500),
-        ("MirelMenuRegister", DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "register", "&FirstMenu = 3", 6501),
-        ("MirelMenuRegisterForUser", DEFERRED | CONTINUES_ON_FAILURE, "registerforuser", "&FirstMenu = 3", 6502),
+        ("MirelMenuRegister", DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, facts["step_register"], "&FirstMenu = 3", 6501),
+        ("MirelMenuRegisterForUser", DEFERRED | CONTINUES_ON_FAILURE, facts["step_register_for_user"], "&FirstMenu = 3",
+         6502),
     ]
     actions = []
     for action, kind, step, condition, sequence in runs:
         actions.append(("Set" + action, ACTION_SETS_A_PROPERTY, action, parameters(step), condition, sequence - 10))
-        actions.append((action, ACTION_IN_A_DLL | kind, "MirelAction", "RunFirstMenuStep", condition, sequence))
+        actions.append((action, ACTION_IN_A_DLL | kind, "MirelAction", facts["action_entry"], condition, sequence))
     return sorted(actions, key=lambda row: row[5])
 
 
@@ -470,7 +471,7 @@ def main():
     variables = dict(STAND_INS, ProductVersion=version, ProductCode=product.product_code(version, platform),
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], SetupUninstallKey=facts["setup_uninstall_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
-                     FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["internal_name"],
+                     FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["menu_folder_name"],
                      MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
                      MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
                      MenuLogo44=facts["menu_logo_44"], MenuPackageFile=facts["menu_package_file"],

@@ -118,7 +118,11 @@ def facts():
         "downgrade_message": DOWNGRADE_MESSAGE % values["MIREL_PRODUCT_NAME"],
         "menu_package_name": values["MIREL_MENU_PACKAGE_NAME"],
         "menu_dll": values["MIREL_MENU_DLL"],
-        "internal_name": values["MIREL_INTERNAL_NAME"],
+        "menu_folder_name": values["MIREL_MENU_FOLDER_NAME"],
+        "step_register": values["MIREL_STEP_REGISTER"],
+        "step_register_for_user": values["MIREL_STEP_REGISTER_FOR_USER"],
+        "step_unregister": values["MIREL_STEP_UNREGISTER"],
+        "action_entry": values["MIREL_ACTION_ENTRY"],
         "setup_uninstall_key": values["MIREL_SETUP_UNINSTALL_KEY"],
         "first_menu_build": values["MIREL_FIRST_MENU_BUILD"],
         "menu_title": values["MIREL_MENU_TITLE"],
@@ -155,10 +159,11 @@ def write_nsis(path):
              "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
-             "menu_dll": "MENU_DLL", "internal_name": "INTERNAL_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
+             "menu_dll": "MENU_DLL", "menu_folder_name": "MENU_FOLDER_NAME", "setup_uninstall_key": "UNINSTALL_KEY",
              "first_menu_build": "FIRST_MENU_BUILD", "menu_title": "MENU_TITLE",
              "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44",
-             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT"}
+             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT",
+             "step_register": "STEP_REGISTER", "step_unregister": "STEP_UNREGISTER"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit."]
     for fact, value in facts().items():
         if fact in names:

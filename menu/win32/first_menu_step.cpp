@@ -1,6 +1,9 @@
 #include "menu/win32/first_menu_step.h"
 
+#include <string_view>
+
 #include "menu/win32/package_manager.h"
+#include "res/version.h"
 
 namespace menu::win32 {
 namespace {
@@ -8,11 +11,15 @@ namespace {
 // REGDB_E_CLASSNOTREG: Windows has no deployment service (before Windows 10, or under Wine).
 constexpr std::uint32_t kNoSuchClass = 0x80040154;
 
+constexpr std::u16string_view kStepRegister = u"" MIREL_STEP_REGISTER;
+constexpr std::u16string_view kStepRegisterForUser = u"" MIREL_STEP_REGISTER_FOR_USER;
+constexpr std::u16string_view kStepUnregister = u"" MIREL_STEP_UNREGISTER;
+
 }  // namespace
 
 int RunStep(const std::u16string& step, const MenuPackage& package, Report& report) {
-    const bool registering = step == u"register" || step == u"registerforuser";
-    if (!registering && step != u"unregister") return kUnknownStep;
+    const bool registering = step == kStepRegister || step == kStepRegisterForUser;
+    if (!registering && step != kStepUnregister) return kUnknownStep;
     const RuntimeApartment apartment;
     DeploymentAnswer why;
     const std::unique_ptr<PackageDeployment> deployment = OpenPackageManager(why);
@@ -23,8 +30,8 @@ int RunStep(const std::u16string& step, const MenuPackage& package, Report& repo
         return static_cast<int>(why.code == kNoSuchClass ? Removal::kRemoved : Removal::kRefused);
     }
     const bool asTheSystem = RunsAsTheSystem();
-    if (step == u"register") return static_cast<int>(Register(*deployment, package, asTheSystem, report));
-    if (step == u"registerforuser") return static_cast<int>(RegisterForThisAccount(*deployment, package, asTheSystem, report));
+    if (step == kStepRegister) return static_cast<int>(Register(*deployment, package, asTheSystem, report));
+    if (step == kStepRegisterForUser) return static_cast<int>(RegisterForThisAccount(*deployment, package, asTheSystem, report));
     AccountsHiddenVerbs hidden;
     return static_cast<int>(Unregister(*deployment, hidden, package, report));
 }

@@ -1,5 +1,5 @@
 // One step of the first menu's registration, by name, as MirelRegister.exe and MirelAction.dll
-// are asked for it: "register", "registerforuser" or "unregister".
+// are asked for it: one of the three names in res/version.h (MIREL_STEP_…).
 #pragma once
 
 #include <string>

@@ -22,7 +22,7 @@ from wineenv import DIST, ROOT
 EACH_TEST_ALONE = True
 
 FACTS = product.defines()
-MENU_FOLDER = "C:\\Program Files\\" + FACTS["MIREL_INTERNAL_NAME"]
+MENU_FOLDER = "C:\\Program Files\\" + FACTS["MIREL_MENU_FOLDER_NAME"]
 PACKAGE_FILE = MENU_FOLDER + "\\" + FACTS["MIREL_MENU_PACKAGE_FILE"]
 MENU_FILES = sorted([FACTS["MIREL_MENU_DLL"], "mirel.exe", FACTS["MIREL_MENU_PACKAGE_FILE"], FACTS["MIREL_MENU_REGISTRAR"],
                      "StoreLogo.png", "Square150x150Logo.png", "Square44x44Logo.png"])
@@ -144,7 +144,7 @@ class Deployment:
 
 
 def menu_folder(prefix):
-    folder = prefix.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    folder = prefix.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"]
     return sorted(path.name for path in folder.iterdir()) if folder.exists() else []
 
 
@@ -178,7 +178,7 @@ def deployment(windows11, tool64, clean, signed):
     if entries(windows11, "64") + entries(windows11, "32") or menu_folder(windows11):
         msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
         msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
-    shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"], ignore_errors=True)
+    shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"], ignore_errors=True)
     windows11.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
     windows11.run_wine(["reg", "delete", MACHINE_VERB, "/f"])
 
@@ -216,7 +216,7 @@ def test_a_setup_registers_repairs_and_removes_without_ever_taking_the_command_a
     account = this_account(deployment)
     assert deployment.state() == registered(signed, account)
     assert menu_folder(windows11) == MENU_FILES
-    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"]
     assert (folder / "mirel-menu.msix").read_bytes() == signed["package"].read_bytes()
     assert (folder / FACTS["MIREL_MENU_REGISTRAR"]).read_bytes() == REGISTRAR.read_bytes()
     assert recorded_names(windows11) == (signed["family"], signed["full"])
@@ -250,7 +250,7 @@ def test_a_newer_version_is_added_over_the_one_every_account_has_and_nothing_is_
 
 def test_an_earlier_versions_machine_wide_hiding_and_script_go(windows11, tool64, deployment, signed):
     """Earlier versions hid the classic verb for the whole machine and left a PowerShell script."""
-    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"]
     folder.mkdir(parents=True)
     (folder / "first-menu.ps1").write_text("# an earlier version's")
     windows11.run_wine(["reg", "add", MACHINE_VERB, "/v", "LegacyDisable", "/d", "", "/f", "/reg:64"], check=True)
@@ -350,7 +350,7 @@ def test_a_setup_run_again_while_explorer_holds_the_handler_replaces_it_and_keep
         windows11, tool64, deployment, signed):
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
     deployment.calls()
-    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]
+    folder = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"]
     handler = folder / FACTS["MIREL_MENU_DLL"]
     handler.write_bytes(handler.read_bytes() + b"an earlier build")
     holder = tool64.hold_file(handler, 60000, loaded=True)
@@ -447,7 +447,7 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
     set_build(prefix, tool, FIRST_MENU_BUILD, view=())
     try:
         assert run_setup(prefix, name=SIGNED_SETUP) == 0
-        assert not (prefix.drive_c / "Program Files" / FACTS["MIREL_INTERNAL_NAME"]).exists()
+        assert not (prefix.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"]).exists()
         assert tool.text(VERB_KEY) == CAPTION
     finally:
         setup_uninstall(prefix)
