@@ -5,6 +5,7 @@
 
 #include "common/file_name.h"
 #include "platform/argument_text.h"
+#include "platform/full_path.h"
 #include "platform/message_box.h"
 #include "platform/probe.h"
 #include "platform/shell_link.h"

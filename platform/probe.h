@@ -17,11 +17,6 @@ struct ProbedEntry {
     bool operator==(const ProbedEntry& other) const = default;
 };
 
-// The path made full from the current folder (GetFullPathName), so that a relative path names
-// the entry it names for whoever typed it, however the shell would resolve it; a full path
-// comes back as it is. Empty when the path cannot be made full (too long for the system).
-std::u16string FullPath(std::u16string_view path);
-
 // The first entry that path matches. Ordinary files always count; directories, hidden and
 // system entries only when attributes include them.
 ProbedEntry ProbePath(std::u16string_view path, std::uint32_t attributes);

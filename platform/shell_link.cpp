@@ -8,21 +8,51 @@
 
 namespace platform {
 
+namespace {
+
+namespace wide {
+
 std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view name, std::u16string_view target,
                              std::u16string_view arguments, std::uint32_t* error) {
-    if (UsesWideFunctions() && HasWideLinkEntry()) {
-        return fCreateShellLinkW(std::u16string(folder).c_str(), std::u16string(name).c_str(),
-                                 std::u16string(target).c_str(), std::u16string(arguments).c_str(), error);
-    }
-    const AnsiText narrow[] = {ToAnsi(folder), ToAnsi(name), ToAnsi(target), ToAnsi(arguments)};
-    for (const AnsiText& text : narrow) {
+    return fCreateShellLinkW(std::u16string(folder).c_str(), std::u16string(name).c_str(),
+                             std::u16string(target).c_str(), std::u16string(arguments).c_str(), error);
+}
+
+}  // namespace wide
+
+namespace narrow {
+
+std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view name, std::u16string_view target,
+                             std::u16string_view arguments, std::uint32_t* error) {
+    const AnsiText texts[] = {ToAnsi(folder), ToAnsi(name), ToAnsi(target), ToAnsi(arguments)};
+    for (const AnsiText& text : texts) {
         if (!text.lossless) {
             *error = kErrorNoUnicodeTranslation;
             return 0;
         }
     }
-    return fCreateShellLink(narrow[0].bytes.c_str(), narrow[1].bytes.c_str(), narrow[2].bytes.c_str(),
-                            narrow[3].bytes.c_str(), error);
+    return fCreateShellLink(texts[0].bytes.c_str(), texts[1].bytes.c_str(), texts[2].bytes.c_str(),
+                            texts[3].bytes.c_str(), error);
+}
+
+}  // namespace narrow
+
+struct LinkCalls {
+    std::int32_t (*createShellLink)(std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view,
+                                    std::uint32_t*);
+};
+
+constexpr LinkCalls kWideCalls = {wide::CreateShellLink};
+constexpr LinkCalls kNarrowCalls = {narrow::CreateShellLink};
+
+// A library of an older setup may have only the narrow entry, which then serves on NT too.
+const LinkCalls& Calls() { return UsesWideFunctions() && HasWideLinkEntry() ? kWideCalls : kNarrowCalls; }
+
+}  // namespace
+
+std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view name, std::u16string_view target,
+                             std::u16string_view arguments, std::uint32_t* error) {
+    return Calls().createShellLink(folder, name, target, arguments, error);
 }
 
 }  // namespace platform

@@ -1,6 +1,16 @@
 // Which functions this Windows implements for text: the NT family (NT 4.0, 2000 and every
 // Windows since) has the wide (UTF-16) ones, Windows 95, 98 and Me only the narrow ones, which
 // read text in the ANSI code page.
+//
+// Every service that hands text to the system takes the wide or the narrow functions one way:
+//   - its calls on text are written twice, with the same signatures, in a namespace `wide` (the
+//     wide functions, text as it is) and a namespace `narrow` (the narrow ones, each text put
+//     into the code page and refused when it does not come through whole);
+//   - a table of each (a struct of function pointers: kWideCalls, kNarrowCalls);
+//   - one function, Calls(), that picks the table by UsesWideFunctions() (the link service also
+//     by whether the link library has its wide entry), through which the service makes every
+//     such call.
+// What does not depend on the text's width stays outside the two namespaces.
 #pragma once
 
 namespace platform {

@@ -11,6 +11,49 @@ namespace {
 
 bool IsEnd(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES; }
 
+// The first entry (for a pattern) or the next, its name copied into name (MAX_PATH units), its
+// length into length. A narrow name that does not read back into UTF-16 is kept as an empty
+// name, which Next skips: no entry of that name could be opened.
+namespace wide {
+
+bool Find(FindHandle& handle, const char16_t* pattern, char16_t* name, std::size_t& length, DWORD& attributes) {
+    WIN32_FIND_DATAW entry;
+    if (pattern) handle.reset(::FindFirstFileW(AsWide(pattern), &entry));
+    if (!handle.valid() || (!pattern && !::FindNextFileW(handle.get(), &entry))) return false;
+    for (length = 0; length < MAX_PATH - 1 && entry.cFileName[length] != L'\0'; ++length) name[length] = AsUtf16(entry.cFileName)[length];
+    attributes = entry.dwFileAttributes;
+    return true;
+}
+
+}  // namespace wide
+
+namespace narrow {
+
+bool Find(FindHandle& handle, const char16_t* pattern, char16_t* name, std::size_t& length, DWORD& attributes) {
+    WIN32_FIND_DATAA entry;
+    if (pattern) {
+        const NarrowPath bytes(pattern);
+        if (!bytes.ok()) return false;
+        handle.reset(::FindFirstFileA(bytes.get(), &entry));
+    }
+    if (!handle.valid() || (!pattern && !::FindNextFileA(handle.get(), &entry))) return false;
+    const int units = FromAnsiInto(entry.cFileName, name, MAX_PATH);
+    length = units > 0 ? static_cast<std::size_t>(units) : 0;
+    attributes = entry.dwFileAttributes;
+    return true;
+}
+
+}  // namespace narrow
+
+struct SearchCalls {
+    bool (*find)(FindHandle& handle, const char16_t* pattern, char16_t* name, std::size_t& length, DWORD& attributes);
+};
+
+constexpr SearchCalls kWideCalls = {wide::Find};
+constexpr SearchCalls kNarrowCalls = {narrow::Find};
+
+const SearchCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
+
 }  // namespace
 
 DirectorySearch::DirectorySearch(const char16_t* pattern) {
@@ -18,31 +61,10 @@ DirectorySearch::DirectorySearch(const char16_t* pattern) {
     if (!pending_ && !IsEnd(::GetLastError())) error_ = ::GetLastError();
 }
 
-// The one place the search takes the wide or the narrow functions: the first entry (for a
-// pattern) or the next, its name kept in the search's own buffer. A narrow name that does not
-// read back into UTF-16 is kept as an empty name, which Next skips: no entry of that name could
-// be opened.
 bool DirectorySearch::Find(const char16_t* pattern) {
-    if (UsesWideFunctions()) {
-        WIN32_FIND_DATAW entry;
-        if (pattern) handle_.reset(::FindFirstFileW(AsWide(pattern), &entry));
-        if (!handle_.valid() || (!pattern && !::FindNextFileW(handle_.get(), &entry))) return false;
-        std::size_t length = 0;
-        for (; length < MAX_PATH - 1 && entry.cFileName[length] != L'\0'; ++length) nameBuffer_[length] = AsUtf16(entry.cFileName)[length];
-        name_ = std::u16string_view(nameBuffer_, length);
-        attributes_ = entry.dwFileAttributes;
-        return true;
-    }
-    WIN32_FIND_DATAA entry;
-    if (pattern) {
-        const NarrowPath narrow(pattern);
-        if (!narrow.ok()) return false;
-        handle_.reset(::FindFirstFileA(narrow.get(), &entry));
-    }
-    if (!handle_.valid() || (!pattern && !::FindNextFileA(handle_.get(), &entry))) return false;
-    const int length = FromAnsiInto(entry.cFileName, nameBuffer_, MAX_PATH);
-    name_ = std::u16string_view(nameBuffer_, length > 0 ? static_cast<std::size_t>(length) : 0);
-    attributes_ = entry.dwFileAttributes;
+    std::size_t length = 0;
+    if (!Calls().find(handle_, pattern, nameBuffer_, length, attributes_)) return false;
+    name_ = std::u16string_view(nameBuffer_, length);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/argument_text.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
+#include "platform/full_path.h"
 #include "platform/probe.h"
 #include "platform/registry.h"
 #include "platform/shell_link.h"
