@@ -70,16 +70,20 @@ mirel_dated(mireltest)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # One rule for every 64-bit program that ships (the handler, the registration program and its
     # custom action): built without exceptions or RTTI, so that nothing can throw across their
-    # entries (an allocation that fails ends the process, which the installers count as a
-    # refusal), and with their C and C++ runtimes linked in, so that they need only what Windows
-    # has.
+    # entries; their memory comes from the C++ library (its containers and new), and an allocation
+    # that fails ends the process (which the installers count as a refusal), but for the handler's
+    # COM objects, made with new (std::nothrow) so that whoever asks for one hears E_OUTOFMEMORY;
+    # their C and C++ runtimes are linked in, so that they need only what Windows has.
     function(mirel_shipped_64 target)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_options(${target} PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
         target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
         mirel_dated(${target})
     endfunction()
-    add_library(MirelMenu SHARED menu/mirel_menu.cpp platform/win32/system_message.cpp)
+    # The handler asks for the Windows directory as the program does, through its own import of it.
+    add_library(MirelMenu SHARED menu/mirel_menu.cpp menu/win32/windows_directory.cpp platform/windows_directory.cpp
+                platform/text.cpp platform/text_conversion.cpp platform/win32/code_page.cpp
+                platform/win32/wide_functions.cpp platform/win32/system_message.cpp)
     target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
     target_link_libraries(MirelMenu PRIVATE ole32 shell32 shlwapi user32 advapi32 uuid)
     set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)

@@ -13,9 +13,13 @@
 #include <shobjidl.h>
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "platform/win32/handle.h"
 #include "platform/win32/system_message.h"
+#include "platform/win32/wide_cast.h"
+#include "platform/windows_directory.h"
 #include "res/version.h"
 
 namespace {
@@ -36,22 +40,15 @@ CLSID CommandClass() {
     return clsid;
 }
 
-void FreeFromHeap(wchar_t* text) { ::HeapFree(::GetProcessHeap(), 0, text); }
-
-// A text on the heap of the process, freed by its owner; null when no memory is left.
-using HeapText = platform::Owned<wchar_t*, FreeFromHeap>;
-
-HeapText NewText(SIZE_T units) {
-    return HeapText(static_cast<wchar_t*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, units * sizeof(wchar_t))));
-}
-
 // A text that the shell allocated.
 using ShellText = platform::win32::TaskMemory<LPWSTR>;
 
-// "<Windows directory>\mirel.exe", where the installers put the program: false when it does not fit.
-bool ProgramPath(wchar_t (&path)[MAX_PATH]) {
-    const UINT length = ::GetSystemWindowsDirectoryW(path, MAX_PATH);
-    return length > 0 && length + 11 < MAX_PATH && ::lstrcatW(path, L"\\mirel.exe");
+// "<Windows directory>\mirel.exe", where the installers put the program: nothing when the
+// Windows directory cannot be had whole.
+std::optional<std::wstring> ProgramPath() {
+    const std::optional<std::u16string> directory = platform::WindowsDirectory();
+    if (!directory) return std::nullopt;
+    return std::wstring(platform::win32::AsWide(directory->c_str())) + L"\\mirel.exe";
 }
 
 // The file-system path of one selected item, when it is a folder of the file system.
@@ -121,32 +118,21 @@ void HideTheClassicVerbForThisAccount() {
 // could not be started and why.
 void TellCannotStart(HWND owner, DWORD error) {
     const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
-    const HeapText text = NewText(::lstrlenW(kCannotStart) + 4 + (reason.valid() ? ::lstrlenW(reason.get()) : 16) + 4 +
-                                  ::lstrlenW(kReinstall) + 1);
-    if (text.get()) {
-        ::lstrcpyW(text.get(), kCannotStart);
-        ::lstrcatW(text.get(), L"\r\n\r\n");
-        if (reason.valid()) ::lstrcatW(text.get(), reason.get());
-        else ::wsprintfW(text.get() + ::lstrlenW(text.get()), L"%lu", error);
-        ::lstrcatW(text.get(), L"\r\n\r\n");
-        ::lstrcatW(text.get(), kReinstall);
-    }
-    ::MessageBoxW(owner, text.get() ? text.get() : kCannotStart, kApplicationTitle, MB_OK | MB_ICONERROR);
+    const std::wstring text = std::wstring(kCannotStart) + L"\r\n\r\n" +
+                              (reason.valid() ? std::wstring(reason.get()) : std::to_wstring(error)) + L"\r\n\r\n" + kReinstall;
+    ::MessageBoxW(owner, text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 // Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
-DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
+DWORD StartProgramFor(const std::wstring& program, const wchar_t* folder) {
     // The command line is written anew, since CreateProcessW may write into it.
-    const HeapText commandLine = NewText(::lstrlenW(program) + 1 + ::lstrlenW(folder) + 1);
-    if (!commandLine.get()) return ERROR_NOT_ENOUGH_MEMORY;
-    ::lstrcpyW(commandLine.get(), program);
-    ::lstrcatW(commandLine.get(), L" ");
-    ::lstrcatW(commandLine.get(), folder);
+    std::wstring commandLine = program + L" " + folder;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The program named by its full path, never looked for along a search path.
-    if (!::CreateProcessW(program, commandLine.get(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
         return ::GetLastError();
     const platform::win32::KernelHandle thread(process.hThread), started(process.hProcess);
     // The question it asks comes to the front, not behind Explorer's window.
@@ -154,13 +140,10 @@ DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
     return ERROR_SUCCESS;
 }
 
-// Each object lives on the process heap: no C++ runtime beyond placement new is needed.
+// An object that cannot be had answers E_OUTOFMEMORY to whoever asked for it.
 class FolderCommand final : public IExplorerCommand, public IObjectWithSite {
 public:
-    static FolderCommand* Create() {
-        void* memory = ::HeapAlloc(::GetProcessHeap(), 0, sizeof(FolderCommand));
-        return memory ? new (memory) FolderCommand() : nullptr;
-    }
+    static FolderCommand* Create() { return new (std::nothrow) FolderCommand(); }
     FolderCommand(const FolderCommand&) = delete;
     FolderCommand& operator=(const FolderCommand&) = delete;
 
@@ -180,10 +163,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ::InterlockedIncrement(&references_); }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) {
-            this->~FolderCommand();
-            ::HeapFree(::GetProcessHeap(), 0, this);
-        }
+        if (left == 0) delete this;
         return left;
     }
 
@@ -195,11 +175,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetIcon(IShellItemArray*, LPWSTR* icon) override {
         if (!icon) return E_POINTER;
         *icon = nullptr;
-        wchar_t path[MAX_PATH + 2];
-        wchar_t program[MAX_PATH];
-        if (!ProgramPath(program)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-        ::wsprintfW(path, L"%s,0", program);
-        return ::SHStrDupW(path, icon);
+        const std::optional<std::wstring> program = ProgramPath();
+        if (!program) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        return ::SHStrDupW((*program + L",0").c_str(), icon);
     }
     HRESULT STDMETHODCALLTYPE GetToolTip(IShellItemArray*, LPWSTR* tip) override {
         if (tip) *tip = nullptr;
@@ -222,8 +200,8 @@ public:
     // Once for the whole selection: the program once for each folder, as the classic verb runs.
     HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
         if (!AppliesTo(items, false)) return E_INVALIDARG;
-        wchar_t program[MAX_PATH];
-        if (!ProgramPath(program)) {
+        const std::optional<std::wstring> program = ProgramPath();
+        if (!program) {
             TellCannotStart(OwnerWindow(), ERROR_FILENAME_EXCED_RANGE);
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         }
@@ -232,7 +210,7 @@ public:
         for (DWORD i = 0; i < count; ++i) {
             ShellText folder;
             if (!FolderPath(items, i, folder)) continue;
-            if (const DWORD error = StartProgramFor(program, folder.get())) {
+            if (const DWORD error = StartProgramFor(*program, folder.get())) {
                 TellCannotStart(OwnerWindow(), error);
                 return HRESULT_FROM_WIN32(error);
             }
