@@ -45,7 +45,7 @@ using ShellText = platform::win32::TaskMemory<LPWSTR>;
 
 // "<Windows directory>\mirel.exe", where the installers put the program: nothing when the
 // Windows directory cannot be had whole.
-std::optional<std::wstring> ProgramPath() {
+std::optional<std::wstring> InstalledProgramPath() {
     const std::optional<std::u16string> directory = platform::WindowsDirectory();
     if (!directory) return std::nullopt;
     return std::wstring(platform::win32::AsWide(directory->c_str())) + L"\\mirel.exe";
@@ -175,7 +175,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetIcon(IShellItemArray*, LPWSTR* icon) override {
         if (!icon) return E_POINTER;
         *icon = nullptr;
-        const std::optional<std::wstring> program = ProgramPath();
+        const std::optional<std::wstring> program = InstalledProgramPath();
         if (!program) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         return ::SHStrDupW((*program + L",0").c_str(), icon);
     }
@@ -200,7 +200,7 @@ public:
     // Once for the whole selection: the program once for each folder, as the classic verb runs.
     HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
         if (!AppliesTo(items, false)) return E_INVALIDARG;
-        const std::optional<std::wstring> program = ProgramPath();
+        const std::optional<std::wstring> program = InstalledProgramPath();
         if (!program) {
             TellCannotStart(OwnerWindow(), ERROR_FILENAME_EXCED_RANGE);
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);

@@ -27,7 +27,7 @@ std::u16string SystemDirectory() {
     return length > 0 && length <= MAX_PATH ? std::u16string(AsUtf16(buffer), length) : std::u16string();
 }
 
-std::u16string ProgramPath() {
+std::u16string RunningModulePath() {
     wchar_t buffer[32768];
     const DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
     return length > 0 && length < 32768 ? std::u16string(AsUtf16(buffer), length) : std::u16string();
@@ -47,7 +47,7 @@ std::u16string SystemDirectory() {
     return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
 }
 
-std::u16string ProgramPath() {
+std::u16string RunningModulePath() {
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     return length > 0 && length < sizeof buffer ? FromAnsi(std::string_view(buffer, length)) : std::u16string();
@@ -68,20 +68,20 @@ HMODULE LoadLibraryAt(const std::u16string& path) {
 
 struct LoaderCalls {
     std::u16string (*systemDirectory)();
-    std::u16string (*programPath)();
+    std::u16string (*runningModulePath)();
     // The full path keeps the loader from searching; the altered search path lets the
     // library's own imports come from its folder rather than ours.
     HMODULE (*loadLibraryAt)(const std::u16string& path);
 };
 
-constexpr LoaderCalls kWideCalls = {wide::SystemDirectory, wide::ProgramPath, wide::LoadLibraryAt};
-constexpr LoaderCalls kNarrowCalls = {narrow::SystemDirectory, narrow::ProgramPath, narrow::LoadLibraryAt};
+constexpr LoaderCalls kWideCalls = {wide::SystemDirectory, wide::RunningModulePath, wide::LoadLibraryAt};
+constexpr LoaderCalls kNarrowCalls = {narrow::SystemDirectory, narrow::RunningModulePath, narrow::LoadLibraryAt};
 
 // The one place the loader's calls are taken wide or narrow.
 const LoaderCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
 
 std::u16string ProgramDirectory() {
-    const std::u16string path = Calls().programPath();
+    const std::u16string path = Calls().runningModulePath();
     const std::size_t separator = path.find_last_of(u"\\/");
     return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
 }
