@@ -33,6 +33,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/res)
 execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/product.py --manifest
                         ${CMAKE_SOURCE_DIR}/res/mirel.manifest.in ${CMAKE_BINARY_DIR}/res/mirel.manifest
+                COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/product.py --version-text
+                        ${CMAKE_BINARY_DIR}/res/version_text.h
                 COMMAND_ERROR_IS_FATAL ANY)
 
 set(MIREL_WINDOWS_LINK_OPTIONS
@@ -162,7 +164,7 @@ endfunction()
 # nothing and throws nothing, so it needs none of the C++ library's machinery.
 function(mirel_link_library target)
     add_library(${target} SHARED ${MIREL_LINK_LIBRARY_SOURCES} linklib/vb5stkit.rc)
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/res)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wcast-function-type ${MIREL_LEAN_OPTIONS})
     target_link_libraries(${target} PRIVATE mirel_common mirel_win32_common ole32 shell32 uuid)
     target_link_options(${target} PRIVATE ${MIREL_WINDOWS_LINK_OPTIONS} -Wl,--kill-at -Wl,--gc-sections -s)

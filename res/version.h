@@ -3,8 +3,9 @@
 #ifndef MIREL_VERSION_H
 #define MIREL_VERSION_H
 
+/* The version as its four numbers; its text form ("0.00.0001") is derived from them by
+   tools/product.py, into the build's version_text.h for the version records. */
 #define MIREL_VERSION_NUMBERS 0, 0, 0, 1
-#define MIREL_VERSION_TEXT "0.00.0001"
 #define MIREL_PRODUCT_NAME "Mirel お気に入り登録"
 #define MIREL_COMPANY_NAME "Mirel 開発チーム"
 #define MIREL_DESCRIPTION "フォルダーをエクスプローラーのお気に入りに追加"

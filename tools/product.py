@@ -8,6 +8,7 @@ package (tools/build_msi.py), the setup program (an NSIS include this writes), t
 Usage: product.py NAME          one fact, e.g. MIREL_PRODUCT_NAME or msi_version
        product.py --nsis FILE   the NSIS include with every fact
        product.py --manifest IN OUT   the manifest, its version filled in
+       product.py --version-text OUT  the version's text form, as a C header for the version records
 """
 import re
 import sys
@@ -97,14 +98,10 @@ def version_text(numbers=None):
 
 def facts():
     values = defines()
-    # The header holds the text too, for the C version records: it must be the numbers' own.
-    if values["MIREL_VERSION_TEXT"] != version_text():
-        raise ValueError("res/version.h: MIREL_VERSION_TEXT is %s, but MIREL_VERSION_NUMBERS make it %s"
-                         % (values["MIREL_VERSION_TEXT"], version_text()))
     return {
         "MIREL_PRODUCT_NAME": values["MIREL_PRODUCT_NAME"],
         "MIREL_COMPANY_NAME": values["MIREL_COMPANY_NAME"],
-        "MIREL_VERSION_TEXT": values["MIREL_VERSION_TEXT"],
+        "MIREL_VERSION_TEXT": version_text(),
         "MIREL_DESCRIPTION": values["MIREL_DESCRIPTION"],
         "dotted_version": dotted_version(),
         "msi_version": msi_version(),
@@ -181,9 +178,17 @@ def write_manifest(template, path):
     Path(path).write_text(text, encoding="utf-8")
 
 
+def write_version_text(path):
+    """The version's text form as a C header, for the version records."""
+    Path(path).write_text("/* Written by tools/product.py from res/version.h's numbers: do not edit. */\n"
+                          '#define MIREL_VERSION_TEXT "%s"\n' % version_text(), encoding="utf-8")
+
+
 def main(arguments):
     if arguments[:1] == ["--nsis"] and len(arguments) == 2:
         write_nsis(arguments[1])
+    elif arguments[:1] == ["--version-text"] and len(arguments) == 2:
+        write_version_text(arguments[1])
     elif arguments[:1] == ["--manifest"] and len(arguments) == 3:
         write_manifest(arguments[1], arguments[2])
     elif len(arguments) == 1:
