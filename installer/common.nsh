@@ -71,6 +71,80 @@
     ${EndIf}
 !macroend
 
+; The registry as the uninstaller walks an account's classes: each key opened as the key itself,
+; never through a registry link (which any account may make of a key of its own hive).
+!define REG_OPTION_OPEN_LINK 8
+!define KEY_QUERY_VALUE 0x1
+!define KEY_SET_VALUE 0x2
+!define KEY_ENUMERATE_SUB_KEYS 0x8
+!define KEY_DELETE 0x10000
+!define ERROR_FILE_NOT_FOUND 2
+
+; Opens NAME below the key handle PARENT as the key itself: $R6 is its handle, or 0 when it is
+; missing, refused or a registry link. $R5 is spoilt.
+!macro OpenNotALink PARENT NAME
+    System::Call 'advapi32::RegOpenKeyExW(p ${PARENT}, w "${NAME}", i ${REG_OPTION_OPEN_LINK}, \
+        i ${KEY_QUERY_VALUE}|${KEY_SET_VALUE}|${KEY_ENUMERATE_SUB_KEYS}|${KEY_DELETE}, *p .R6) i .R5'
+    ${If} $R5 != 0
+        StrCpy $R6 0
+    ${Else}
+        System::Call 'advapi32::RegQueryValueExW(p R6, w "SymbolicLinkValue", p 0, p 0, p 0, p 0) i .R5'
+        ${If} $R5 != ${ERROR_FILE_NOT_FOUND}
+            System::Call 'advapi32::RegCloseKey(p R6)'
+            StrCpy $R6 0
+        ${EndIf}
+    ${EndIf}
+!macroend
+
+; Goes down from the key handle in $R7 to NAME below it, as OpenNotALink opens it: $R7 is the new
+; handle (or 0), the one it held closed.
+!macro GoDownNotALink NAME
+    ${If} $R7 != 0
+        !insertmacro OpenNotALink $R7 "${NAME}"
+        System::Call 'advapi32::RegCloseKey(p R7)'
+        StrCpy $R7 $R6
+    ${EndIf}
+!macroend
+
+; Takes our values (the caption or command, the handler's LegacyDisable) from the key handle KEY,
+; deletes the key through that handle once nothing is left in it, and closes it. $R4, $R5 spoilt.
+!macro RemoveOurValues KEY
+    System::Call 'advapi32::RegDeleteValueW(p ${KEY}, w "")'
+    System::Call 'advapi32::RegDeleteValueW(p ${KEY}, w "LegacyDisable")'
+    System::Call 'advapi32::RegQueryInfoKeyW(p ${KEY}, p 0, p 0, p 0, *i .R4, p 0, p 0, *i .R5, p 0, p 0, p 0, p 0) i .r0'
+    ${If} $R4 == 0
+    ${AndIf} $R5 == 0
+        ; An empty name deletes the key that the handle holds, with no path a link could take over.
+        System::Call 'advapi32::RegDeleteKeyW(p ${KEY}, w "")'
+    ${EndIf}
+    System::Call 'advapi32::RegCloseKey(p ${KEY})'
+!macroend
+
+; The verb's keys in the classes of the account that runs the uninstall ($R4 to $R7 spoilt):
+; only our values, and each key once empty; a link anywhere below the classes is left alone.
+; The walk below names the verb's key one key at a time.
+!if "${VERB_KEY}" != "Directory\shell\Tovesk"
+    !error "RemoveTheAccountsVerb walks Directory\shell\Tovesk, not ${VERB_KEY}"
+!endif
+!macro RemoveTheAccountsVerb
+    Push $0
+    System::Call 'advapi32::RegOpenKeyExW(p 0x80000001, w "${MACHINE_CLASSES}", i 0, i ${KEY_ENUMERATE_SUB_KEYS}, *p .R7) i .R5'
+    ${If} $R5 != 0
+        StrCpy $R7 0
+    ${EndIf}
+    !insertmacro GoDownNotALink "Directory"
+    !insertmacro GoDownNotALink "shell"
+    !insertmacro GoDownNotALink "Tovesk"
+    ${If} $R7 != 0
+        !insertmacro OpenNotALink $R7 "command"
+        ${If} $R6 != 0
+            !insertmacro RemoveOurValues $R6
+        ${EndIf}
+        !insertmacro RemoveOurValues $R7
+    ${EndIf}
+    Pop $0
+!macroend
+
 ; Explorer's own view of the registry: the 64-bit one on 64-bit Windows, which a 32-bit setup
 ; does not see unless it asks for it.
 !macro ExplorersRegistryView

@@ -96,9 +96,10 @@ Section "-Remove"
     StrCpy $R2 "$R2$R3"
     DetailPrint "削除: $INSTDIR\Vb5stkit.dll"
     DetailPrint "削除: 右クリック メニューの「${MENU_TITLE}」"
-    DeleteRegKey HKCU "${MACHINE_CLASSES}\${VERB_KEY}"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
-    DeleteRegKey HKCR "${VERB_KEY}"
+    ; This account's own copy, which earlier setups wrote, without following a registry link (a
+    ; deletion through HKCU or the merged HKCR would follow one that the account planted).
+    !insertmacro RemoveTheAccountsVerb
     DetailPrint "削除: ナビゲーション ウィンドウの「${FOLDER_NAME}」"
     !insertmacro RemoveTheFolder
     DetailPrint "削除: 「設定」の「アプリ」(または「プログラムと機能」) の「${PRODUCT_NAME}」"

@@ -5,9 +5,6 @@
 namespace menu {
 namespace {
 
-// HRESULT_FROM_WIN32(ERROR_INSTALL_PACKAGE_NOT_FOUND): nothing of the family to take away.
-constexpr std::uint32_t kPackageNotFound = 0x80073CF1;
-
 std::u16string Hex(std::uint32_t value) {
     const char16_t digits[] = u"0123456789ABCDEF";
     std::u16string text = u"0x";
@@ -31,6 +28,7 @@ std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answe
     if (answer.unfinished) return line + u"決められた時間内に終わらなかったので、取り消しました。";
     line += answer.errorText.empty() ? u"(Windows は理由を示していません)" : answer.errorText;
     line += u" (エラー コード " + Hex(answer.code);
+    if (answer.extendedCode != 0) line += u", 拡張エラー コード " + Hex(answer.extendedCode);
     if (!answer.activityId.empty()) line += u", ActivityId " + answer.activityId;
     return line + u")";
 }
@@ -61,6 +59,23 @@ Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPac
     return Registration::kRegistered;
 }
 
+namespace {
+
+// After a refusal: what this run staged is taken back; a version that was there stays as it was.
+Registration TakeBackWhatThisRunStaged(PackageDeployment& deployment, const MenuPackage& package, bool stagedNow,
+                                       Report& report) {
+    if (!stagedNow) return Registration::kRefused;
+    const DeploymentAnswer undone = deployment.RemoveForEveryAccount(package.fullName);
+    if (!undone.done) {
+        report.Line(Refusal(u"取り消し (" + package.fullName + u" の削除)", undone));
+        return Registration::kRefusedAndLeft;
+    }
+    report.Line(u"ステージングした " + package.fullName + u" を削除しました。");
+    return Registration::kRefused;
+}
+
+}  // namespace
+
 Registration Register(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem, Report& report) {
     DeploymentAnswer why;
     const Presence there = deployment.OnTheMachine(package.fullName, why);
@@ -79,32 +94,44 @@ Registration Register(PackageDeployment& deployment, const MenuPackage& package,
     } else {
         report.Line(u"パッケージ " + package.fullName + u" はステージング済みです。");
     }
-    const DeploymentAnswer provisioned = deployment.ProvisionForEveryAccount(package.family);
-    if (!provisioned.done) {
-        report.Line(Refusal(u"すべてのアカウントへのプロビジョニング", provisioned));
-        // Only what this run staged is taken back; a version that was there stays as it was.
-        if (!stagedNow) return Registration::kRefused;
-        const DeploymentAnswer undone = deployment.RemoveForEveryAccount(package.fullName);
-        if (!undone.done) {
-            report.Line(Refusal(u"取り消し (" + package.fullName + u" の削除)", undone));
-            return Registration::kRefusedAndLeft;
-        }
-        report.Line(u"ステージングした " + package.fullName + u" を削除しました。");
-        return Registration::kRefused;
+    // Windows provisions families, not versions: a family provisioned already gives a newer staged
+    // version to every account at its next sign-in, and provisioning it again would first take it
+    // from every account.
+    const Presence provisioned = deployment.Provisioned(package.family, why);
+    if (provisioned == Presence::kUnknown) {
+        report.Line(Refusal(u"プロビジョニング済みのパッケージの検索", why));
+        return TakeBackWhatThisRunStaged(deployment, package, stagedNow, report);
     }
-    report.Line(u"すべてのアカウントにプロビジョニングしました (ほかのアカウントには次のサインインのときに登録されます)。");
+    if (provisioned == Presence::kPresent) {
+        report.Line(u"すべてのアカウントにプロビジョニング済みです (ほかのアカウントには、このバージョンが次のサインインのときに登録されます)。");
+    } else {
+        const DeploymentAnswer provisioning = deployment.ProvisionForEveryAccount(package.family);
+        if (!provisioning.done) {
+            report.Line(Refusal(u"すべてのアカウントへのプロビジョニング", provisioning));
+            return TakeBackWhatThisRunStaged(deployment, package, stagedNow, report);
+        }
+        report.Line(u"すべてのアカウントにプロビジョニングしました (ほかのアカウントには次のサインインのときに登録されます)。");
+    }
     const Registration own = RegisterForThisAccount(deployment, package, asTheSystem, report);
     return own == Registration::kRegistered ? Registration::kRegistered : Registration::kForEveryAccountOnly;
 }
 
 Removal Unregister(PackageDeployment& deployment, HiddenVerbs& hidden, const MenuPackage& package, Report& report) {
-    const DeploymentAnswer deprovisioned = deployment.DeprovisionForEveryAccount(package.family);
-    if (!deprovisioned.done && !(deprovisioned.code == kPackageNotFound && !deprovisioned.unfinished)) {
-        report.Line(Refusal(u"プロビジョニングの解除", deprovisioned));
+    DeploymentAnswer why;
+    const Presence provisioned = deployment.Provisioned(package.family, why);
+    if (provisioned == Presence::kUnknown) {
+        report.Line(Refusal(u"プロビジョニング済みのパッケージの検索", why));
         return Removal::kRefused;
     }
+    if (provisioned == Presence::kPresent) {
+        const DeploymentAnswer deprovisioned = deployment.DeprovisionForEveryAccount(package.family);
+        if (!deprovisioned.done) {
+            report.Line(Refusal(u"プロビジョニングの解除", deprovisioned));
+            return Removal::kRefused;
+        }
+        report.Line(u"プロビジョニングを解除しました。");
+    }
     std::vector<std::u16string> members;
-    DeploymentAnswer why;
     if (!deployment.FamilyMembers(package.family, members, why)) {
         report.Line(Refusal(u"パッケージの検索", why));
         return Removal::kRefused;

@@ -2,8 +2,10 @@
 // same for the setup program (through MirelRegister.exe) and the x64 package (MirelAction.dll).
 //
 // A registration only adds: the version already there is left as it is, a newer one is staged
-// and provisioned over it (Windows updates the family in place), and nothing is ever removed
-// first, so no account that had the command is ever without it. A refusal leaves what was there.
+// beside it, and the family is provisioned only where it is not yet (Windows gives a provisioned
+// family's newer staged version to every account at its sign-in; provisioning it again would
+// first remove it from every account). Nothing is ever removed first, so no account that had the
+// command is ever without it. A refusal leaves what was there.
 #pragma once
 
 #include <string>
@@ -50,14 +52,15 @@ Registration Register(PackageDeployment& deployment, const MenuPackage& package,
 Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem,
                                     Report& report);
 
-// The family's provisioning and every account's registration taken away, then the classic verb
+// The family's provisioning (where it is provisioned) and every account's registration taken
+// away, then the classic verb
 // shown again wherever the handler hid it.
 // The package's file and folder are not needed for it; its full name finds a version that is only
 // staged, which no account has.
 Removal Unregister(PackageDeployment& deployment, HiddenVerbs& hidden, const MenuPackage& package, Report& report);
 
-// One line of the report for a refused call: what was asked, then Windows' own words, the
-// HRESULT and the activity id, verbatim.
+// One line of the report for a refused call: what was asked, then Windows' own words, both its
+// codes and the activity id, verbatim.
 std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer);
 
 }  // namespace menu

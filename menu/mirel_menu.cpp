@@ -101,15 +101,27 @@ bool AppliesTo(IShellItemArray* items, bool quickly) {
 
 // The classic verb hidden from "Show more options" for this account, now that its first menu has
 // asked for the packaged command: LegacyDisable on the verb's key in the account's own classes,
-// which the shell reads before the machine's. The key is volatile, so it goes with the account's
-// sign-out (and an uninstall takes it from every signed-in account): no account ever keeps a hidden
-// verb that nothing shows.
+// which the shell reads before the machine's. Only a key made here, volatile, is written, so the
+// hiding goes with the account's sign-out (and an uninstall takes it from every signed-in
+// account): no account ever keeps a hidden verb that nothing shows. A key of that name that is
+// there already (anyone's, maybe not volatile: the option is ignored for a key that exists) is
+// left as it is. The keys above it, where missing, are made as ordinary keys: a volatile key's
+// children must be volatile, and every other program's per-user folder verb would be refused.
 void HideTheClassicVerbForThisAccount() {
     static LONG done = 0;
     if (::InterlockedExchange(&done, 1) != 0) return;
-    platform::win32::RegistryKey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\" MIREL_VERB_KEY, 0, nullptr, REG_OPTION_VOLATILE,
-                          KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+    const wchar_t* const verb = L"Software\\Classes\\" MIREL_VERB_KEY;
+    const wchar_t* const name = ::StrRChrW(verb, nullptr, L'\\') + 1;
+    wchar_t parentPath[64];
+    if (::lstrcpynW(parentPath, verb, static_cast<int>(name - verb)) == nullptr) return;
+    platform::win32::RegistryKey parent, key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, parentPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_CREATE_SUB_KEY,
+                          nullptr, parent.put(), nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD made = 0;
+    if (::RegCreateKeyExW(parent.get(), name, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, key.put(),
+                          &made) != ERROR_SUCCESS ||
+        made != REG_CREATED_NEW_KEY)
         return;
     ::RegSetValueExW(key.get(), L"LegacyDisable", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
 }

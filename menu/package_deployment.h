@@ -9,10 +9,13 @@
 
 namespace menu {
 
-// What Windows said of one call: done, or its reason in its own words.
+// What Windows said of one call: done, or its reason in its own words. A failed operation has
+// two codes: its own (the operation's ErrorCode, as 0x80073CF3) and the result's more specific
+// one (ExtendedErrorCode, as 0x800B0109 for an untrusted chain); both are kept.
 struct DeploymentAnswer {
     bool done = false;
-    std::uint32_t code = 0;        // the HRESULT
+    std::uint32_t code = 0;        // the HRESULT of the call, or the operation's ErrorCode
+    std::uint32_t extendedCode = 0;  // the deployment result's ExtendedErrorCode; 0 where it gave none
     std::u16string errorText;      // the deployment result's ErrorText
     std::u16string activityId;     // the result's ActivityId, "{...}", for the system's event log
     bool unfinished = false;       // no answer within the bound; the operation was cancelled
@@ -35,13 +38,17 @@ public:
     virtual Presence OnTheMachine(const std::u16string& fullName, DeploymentAnswer& why) = 0;
     // Registered for the account this runs as.
     virtual Presence ForThisAccount(const std::u16string& fullName, DeploymentAnswer& why) = 0;
+    // Whether the family is provisioned (given to every account at its sign-in).
+    virtual Presence Provisioned(const std::u16string& family, DeploymentAnswer& why) = 0;
     // The full names of every package of the family that any account has; false when the search failed.
     virtual bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& fullNames,
                                DeploymentAnswer& why) = 0;
 
     // The package file staged with the folder as its external location.
     virtual DeploymentAnswer Stage(const std::u16string& packageFile, const std::u16string& folder) = 0;
-    // What is staged of the family given to every account at its next sign-in.
+    // What is staged of the family given to every account at its next sign-in. Asked of a family
+    // that is provisioned already, Windows makes a "clean" reprovision, which removes every
+    // account's installation of it: it is asked only of a family that is not provisioned.
     virtual DeploymentAnswer ProvisionForEveryAccount(const std::u16string& family) = 0;
     // The package registered at once for the account this runs as.
     virtual DeploymentAnswer AddForThisAccount(const std::u16string& packageFile, const std::u16string& folder) = 0;

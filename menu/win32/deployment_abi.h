@@ -160,7 +160,8 @@ struct IPackageManager8 : IInspectable {
 // Windows.Management.Deployment.IPackageManager9 (its first four methods)
 constexpr GUID kIPackageManager9 = {0x1aa79035, 0xcc71, 0x4b2e, {0x80, 0xa6, 0xc7, 0x04, 0x1d, 0x85, 0x79, 0xa7}};
 struct IPackageManager9 : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE FindProvisionedPackages(Untyped*) = 0;
+    // An IVector<Package>; the registration reads it through IIterable<Package>.
+    virtual HRESULT STDMETHODCALLTYPE FindProvisionedPackages(IInspectable** packages) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddPackageByUriAsync(IUri* package, IPackageOptions* options,
                                                            IDeploymentOperation** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE StagePackageByUriAsync(IUri* package, IPackageOptions* options,

@@ -3,6 +3,7 @@
 #include <roapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "menu/win32/deployment_abi.h"
@@ -61,7 +62,7 @@ void ReadResult(abi::IDeploymentOperation* operation, DeploymentAnswer& answer) 
     if (FAILED(operation->GetResults(result.put())) || !result.valid()) return;
     HRESULT extended = S_OK;
     if (SUCCEEDED(result->get_ExtendedErrorCode(&extended)) && FAILED(extended))
-        answer.code = static_cast<std::uint32_t>(extended);
+        answer.extendedCode = static_cast<std::uint32_t>(extended);
     RuntimeString text;
     if (SUCCEEDED(result->get_ErrorText(text.put())) && text.valid()) answer.errorText = FromString(text.get());
     GUID activity = {};
@@ -77,24 +78,59 @@ DeploymentAnswer Await(HRESULT started, abi::IDeploymentOperation* raw) {
     if (FAILED(asked)) return Failure(asked);
     const ULONGLONG deadline = ::GetTickCount64() + MIREL_DEPLOYMENT_WAIT_MS;
     abi::AsyncState state = abi::kStarted;
-    while (SUCCEEDED(info->get_Status(&state)) && state == abi::kStarted && ::GetTickCount64() < deadline) ::Sleep(20);
-    DeploymentAnswer answer;
-    if (state == abi::kStarted) {
+    HRESULT status = S_OK;
+    while (SUCCEEDED(status = info->get_Status(&state)) && state == abi::kStarted && ::GetTickCount64() < deadline)
+        ::Sleep(20);
+    if (FAILED(status) || state == abi::kStarted) {
+        // Whatever it was doing is not left running under the machine's installation lock.
         info->Cancel();
         info->Close();
+        if (FAILED(status)) return Failure(status);  // the operation could not say where it stands
+        DeploymentAnswer answer;
         answer.unfinished = true;
         answer.code = static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
         return answer;
     }
     HRESULT code = S_OK;
     info->get_ErrorCode(&code);
+    DeploymentAnswer answer;
     answer.code = static_cast<std::uint32_t>(code);
     ReadResult(operation.get(), answer);
     info->Close();
-    answer.done = state == abi::kCompleted && !FAILED(static_cast<HRESULT>(answer.code));
-    if (!answer.done && answer.code == 0) answer.code = static_cast<std::uint32_t>(E_FAIL);
-    if (!answer.done && answer.errorText.empty()) answer.errorText = SystemText(answer.code);
+    answer.done = state == abi::kCompleted && SUCCEEDED(code) && answer.extendedCode == 0;
+    if (answer.done) return answer;
+    // A failure that gave the operation no code of its own carries the result's, or E_FAIL.
+    if (answer.code == 0) {
+        answer.code = answer.extendedCode != 0 ? answer.extendedCode : static_cast<std::uint32_t>(E_FAIL);
+        if (answer.code == answer.extendedCode) answer.extendedCode = 0;
+    }
+    if (answer.errorText.empty()) answer.errorText = SystemText(answer.extendedCode != 0 ? answer.extendedCode : answer.code);
     return answer;
+}
+
+// Calls each(IPackageId*) for every package a search found, until it fails; its HRESULT.
+template <typename Each>
+HRESULT ForEachPackage(abi::IPackageIterable* found, Each each) {
+    ComRef<abi::IPackageIterator> at;
+    HRESULT result = found ? found->First(at.put()) : S_OK;
+    boolean has = false;
+    if (SUCCEEDED(result) && at.valid()) result = at->get_HasCurrent(&has);
+    while (SUCCEEDED(result) && has) {
+        ComRef<abi::IPackage> package;
+        ComRef<abi::IPackageId> id;
+        result = at->get_Current(package.put());
+        if (SUCCEEDED(result)) result = package->get_Id(id.put());
+        if (SUCCEEDED(result)) result = each(id.get());
+        if (SUCCEEDED(result)) result = at->MoveNext(&has);
+    }
+    return result;
+}
+
+bool SameName(const std::u16string& one, HSTRING other) {
+    UINT32 length = 0;
+    const wchar_t* units = ::WindowsGetStringRawBuffer(other, &length);
+    return units && ::CompareStringOrdinal(Wide(one), static_cast<int>(one.size()), units, static_cast<int>(length),
+                                           TRUE) == CSTR_EQUAL;
 }
 
 template <typename Interface>
@@ -140,24 +176,35 @@ public:
         const HRESULT result = manager_->FindPackageByUserSecurityIdPackageFullName(nullptr, name.get(), found.put());
         return Found(result, found.valid(), why);
     }
+    Presence Provisioned(const std::u16string& family, DeploymentAnswer& why) override {
+        ComRef<IInspectable> vector;
+        ComRef<abi::IPackageIterable> found;
+        HRESULT result = manager9_->FindProvisionedPackages(vector.put());
+        // An IVector<Package>, read through the IIterable<Package> that every vector of it is.
+        if (SUCCEEDED(result) && vector.valid()) result = vector->QueryInterface(abi::kIPackageIterable, found.put_void());
+        bool provisioned = false;
+        if (SUCCEEDED(result)) {
+            result = ForEachPackage(found.get(), [&](abi::IPackageId* id) {
+                RuntimeString name;
+                const HRESULT read = id->get_FamilyName(name.put());
+                if (SUCCEEDED(read) && SameName(family, name.get())) provisioned = true;
+                return read;
+            });
+        }
+        return Found(result, provisioned, why);
+    }
     bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& fullNames,
                        DeploymentAnswer& why) override {
         const RuntimeString name = MakeString(family);
         ComRef<abi::IPackageIterable> found;
-        ComRef<abi::IPackageIterator> at;
         HRESULT result = manager_->FindPackagesByPackageFamilyName(name.get(), found.put());
-        if (SUCCEEDED(result) && found.valid()) result = found->First(at.put());
-        boolean has = false;
-        if (SUCCEEDED(result) && at.valid()) result = at->get_HasCurrent(&has);
-        while (SUCCEEDED(result) && has) {
-            ComRef<abi::IPackage> package;
-            ComRef<abi::IPackageId> id;
-            RuntimeString fullName;
-            result = at->get_Current(package.put());
-            if (SUCCEEDED(result)) result = package->get_Id(id.put());
-            if (SUCCEEDED(result)) result = id->get_FullName(fullName.put());
-            if (SUCCEEDED(result)) fullNames.push_back(FromString(fullName.get()));
-            if (SUCCEEDED(result)) result = at->MoveNext(&has);
+        if (SUCCEEDED(result)) {
+            result = ForEachPackage(found.get(), [&](abi::IPackageId* id) {
+                RuntimeString fullName;
+                const HRESULT read = id->get_FullName(fullName.put());
+                if (SUCCEEDED(read)) fullNames.push_back(FromString(fullName.get()));
+                return read;
+            });
         }
         if (FAILED(result)) why = Failure(result);
         return SUCCEEDED(result);
@@ -245,25 +292,96 @@ std::unique_ptr<PackageDeployment> OpenPackageManager(DeploymentAnswer& why) {
     return manager;
 }
 
+namespace {
+
+using platform::win32::RegistryKey;
+
+// What became of one account's hiding.
+enum class Shown { kDone, kNothingThere, kALink, kFailed };
+
+// Opens one key below parent as the key itself, never as a registry link in its place: an account
+// may make any key of its own hive a link, and what runs as the system must not be led by it to
+// a key elsewhere (a machine key deleted in the account's name).
+Shown OpenNotFollowing(HKEY parent, const wchar_t* name, REGSAM access, RegistryKey& key, LSTATUS& error) {
+    error = ::RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, key.put());
+    if (error == ERROR_FILE_NOT_FOUND) return Shown::kNothingThere;
+    if (error != ERROR_SUCCESS) return Shown::kFailed;
+    DWORD type = REG_NONE;
+    error = ::RegQueryValueExW(key.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr);
+    if (error == ERROR_FILE_NOT_FOUND) return Shown::kDone;
+    key.reset();
+    return error == ERROR_SUCCESS || error == ERROR_MORE_DATA ? Shown::kALink : Shown::kFailed;
+}
+
+// Opens each key of path (keys below at, split at backslashes) in turn, as OpenNotFollowing does;
+// the last one with access.
+Shown OpenPath(HKEY at, const std::wstring& path, REGSAM access, RegistryKey& key, LSTATUS& error) {
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find(L'\\', start), path.size());
+        RegistryKey next;
+        const Shown opened = OpenNotFollowing(at, path.substr(start, end - start).c_str(),
+                                              end == path.size() ? access : KEY_ENUMERATE_SUB_KEYS, next, error);
+        if (opened != Shown::kDone) return opened;
+        key = std::move(next);
+        at = key.get();
+        start = end + 1;
+    }
+    return Shown::kDone;
+}
+
+// The handler's LegacyDisable taken from the verb's key in one account's classes (classes: their
+// keys below HKEY_USERS), and the key itself where nothing else is left in it; nothing else of
+// the account's classes is touched.
+Shown ShowTheVerb(const std::wstring& classes, LSTATUS& error) {
+    RegistryKey root, key;
+    const Shown found = OpenPath(HKEY_USERS, classes, KEY_ENUMERATE_SUB_KEYS, root, error);
+    // A hive whose Software\Classes is the system's link to a classes hive: that hive is looked at
+    // under its own name.
+    if (found == Shown::kALink) return Shown::kNothingThere;
+    if (found != Shown::kDone) return found;
+    const Shown opened = OpenPath(root.get(), L"" MIREL_VERB_KEY, KEY_SET_VALUE | DELETE, key, error);
+    if (opened != Shown::kDone) return opened;
+    error = ::RegDeleteValueW(key.get(), L"LegacyDisable");
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return Shown::kFailed;
+    DWORD subkeys = 0, values = 0;
+    error = ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                               nullptr, nullptr, nullptr);
+    if (error != ERROR_SUCCESS) return Shown::kFailed;
+    // The key itself, through the handle that was opened as the key: an empty name names no path
+    // that a link could take over.
+    if (subkeys == 0 && values == 0) error = ::RegDeleteKeyW(key.get(), L"");
+    return error == ERROR_SUCCESS ? Shown::kDone : Shown::kFailed;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 bool AccountsHiddenVerbs::ShowInEveryAccount(std::u16string& why) {
-    bool all = true;
-    wchar_t account[256];
+    // An account's classes are a hive of their own, loaded as <sid>_Classes, which its
+    // Software\Classes only links to: where that hive is loaded, it is the one looked at.
+    const std::wstring classesSuffix = L"_Classes";
+    std::vector<std::wstring> hives;
+    wchar_t name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = 256;
-        const LSTATUS listed = ::RegEnumKeyExW(HKEY_USERS, index, account, &length, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS listed = ::RegEnumKeyExW(HKEY_USERS, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (listed == ERROR_NO_MORE_ITEMS) break;
-        if (listed != ERROR_SUCCESS) continue;
-        // An account's classes are its hive's Software\Classes, loaded on its own as <sid>_Classes.
-        std::wstring name(account, length);
-        const std::wstring suffix = L"_Classes";
-        const bool classes = name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-        const std::wstring key = name + (classes ? L"\\" : L"\\Software\\Classes\\") + L"" MIREL_VERB_KEY;
-        const LSTATUS deleted = ::RegDeleteTreeW(HKEY_USERS, key.c_str());
-        if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
-            if (!why.empty()) why += u"; ";
-            why += reinterpret_cast<const char16_t*>(name.c_str()) + std::u16string(u": ") + SystemText(deleted);
-            all = false;
-        }
+        if (listed == ERROR_SUCCESS) hives.emplace_back(name, length);
+    }
+    bool all = true;
+    for (const std::wstring& hive : hives) {
+        const bool classes = EndsWith(hive, classesSuffix);
+        if (!classes && std::find(hives.begin(), hives.end(), hive + classesSuffix) != hives.end()) continue;
+        LSTATUS error = ERROR_SUCCESS;
+        const Shown shown = ShowTheVerb(classes ? hive : hive + L"\\Software\\Classes", error);
+        if (shown == Shown::kDone || shown == Shown::kNothingThere) continue;
+        if (!why.empty()) why += u"; ";
+        why += reinterpret_cast<const char16_t*>(hive.c_str()) + std::u16string(u": ") +
+               (shown == Shown::kALink ? u"キーの代わりにレジストリのリンクがあるので、たどりませんでした。" : SystemText(error));
+        all = false;
     }
     return all;
 }

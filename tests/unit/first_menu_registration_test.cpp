@@ -32,9 +32,11 @@ public:
     std::map<std::string, DeploymentAnswer> refusals;
     bool hiddenShown = false;
 
-    void Refuse(const std::string& call, std::uint32_t code = 0x80073CF9, std::u16string text = u"[refused] in Windows' words") {
+    void Refuse(const std::string& call, std::uint32_t code = 0x80073CF3, std::u16string text = u"[refused] in Windows' words",
+                std::uint32_t extendedCode = 0x800B0109) {
         DeploymentAnswer answer;
         answer.code = code;
+        answer.extendedCode = extendedCode;
         answer.errorText = std::move(text);
         answer.activityId = u"{8D1C5E43-0000-4000-8000-00000000ABCD}";
         refusals[call] = answer;
@@ -48,6 +50,10 @@ public:
         if (Refused("ForThisAccount", why)) return Presence::kUnknown;
         return thisAccount.count(fullName) ? Presence::kPresent : Presence::kAbsent;
     }
+    Presence Provisioned(const std::u16string& family, DeploymentAnswer& why) override {
+        if (Refused("Provisioned", why)) return Presence::kUnknown;
+        return provisioned.count(family) ? Presence::kPresent : Presence::kAbsent;
+    }
     bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& names, DeploymentAnswer& why) override {
         if (Refused("FamilyMembers " + Narrow(family), why)) return false;
         std::set<std::u16string> registered(thisAccount);
@@ -59,7 +65,15 @@ public:
         return Change("Stage " + Narrow(file) + " " + Narrow(folder), [&] { staged.insert(kFull); });
     }
     DeploymentAnswer ProvisionForEveryAccount(const std::u16string& family) override {
-        return Change("Provision " + Narrow(family), [&] { provisioned.insert(family); });
+        // "If the package is already provisioned, this performs a 'clean' reprovision", which removes
+        // every account's installation of it.
+        return Change("Provision " + Narrow(family), [&] {
+            if (provisioned.count(family)) {
+                thisAccount.clear();
+                otherAccounts.clear();
+            }
+            provisioned.insert(family);
+        });
     }
     DeploymentAnswer AddForThisAccount(const std::u16string& file, const std::u16string& folder) override {
         return Change("Add " + Narrow(file) + " " + Narrow(folder), [&] { thisAccount.insert(kFull); });
@@ -156,8 +170,8 @@ TEST_P(Registering, AddsWhatIsMissingAndTakesBackOnlyWhatThisRunStaged) {
         EXPECT_TRUE(machine.staged.count(Machine::kFull) && machine.otherAccounts.count(Machine::kFull));
     }
     for (const std::string& refused : test.refused) {
-        EXPECT_TRUE(report.Holds(u"[refused] in Windows' words (エラー コード 0x80073CF9, ActivityId "
-                                 u"{8D1C5E43-0000-4000-8000-00000000ABCD})"))
+        EXPECT_TRUE(report.Holds(u"[refused] in Windows' words (エラー コード 0x80073CF3, 拡張エラー コード 0x800B0109, "
+                                 u"ActivityId {8D1C5E43-0000-4000-8000-00000000ABCD})"))
             << refused;
     }
 }
@@ -166,27 +180,31 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWay, Registering,
     testing::Values(
         RegistrationCase{"FirstInstall", false, false, {}, false,
-                         {"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd}, Registration::kRegistered},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision, "ForThisAccount", kAdd}, Registration::kRegistered},
         RegistrationCase{"SameVersionAgainChangesNothing", true, true, {}, false,
-                         {"OnTheMachine", kProvision, "ForThisAccount"}, Registration::kRegistered},
+                         {"OnTheMachine", "Provisioned", "ForThisAccount"}, Registration::kRegistered},
         RegistrationCase{"SameVersionForAnotherAdministrator", true, false, {}, false,
-                         {"OnTheMachine", kProvision, "ForThisAccount", kAdd}, Registration::kRegistered},
+                         {"OnTheMachine", "Provisioned", "ForThisAccount", kAdd}, Registration::kRegistered},
         RegistrationCase{"AsTheSystemNoAccountOfItsOwn", false, false, {}, true,
-                         {"OnTheMachine", kStage, kProvision}, Registration::kForEveryAccountOnly},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision}, Registration::kForEveryAccountOnly},
         RegistrationCase{"SearchRefused", false, false, {"OnTheMachine"}, false, {"OnTheMachine"}, Registration::kRefused},
         RegistrationCase{"StagingRefused", false, false, {"Stage"}, false, {"OnTheMachine", kStage}, Registration::kRefused},
+        RegistrationCase{"ProvisionedSearchRefusedTakesBackTheStaging", false, false, {"Provisioned"}, false,
+                         {"OnTheMachine", kStage, "Provisioned", kRemoveOurs}, Registration::kRefused},
+        RegistrationCase{"ProvisionedSearchRefusedOverAnEarlierOneRemovesNothing", true, false, {"Provisioned"}, false,
+                         {"OnTheMachine", "Provisioned"}, Registration::kRefused},
         RegistrationCase{"ProvisioningRefusedTakesBackTheStaging", false, false, {"Provision"}, false,
-                         {"OnTheMachine", kStage, kProvision, kRemoveOurs}, Registration::kRefused},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision, kRemoveOurs}, Registration::kRefused},
         RegistrationCase{"ProvisioningAndItsUndoRefused", false, false, {"Provision", "Remove"}, false,
-                         {"OnTheMachine", kStage, kProvision, kRemoveOurs}, Registration::kRefusedAndLeft},
-        RegistrationCase{"ProvisioningRefusedOverAnEarlierOneRemovesNothing", true, false, {"Provision"}, false,
-                         {"OnTheMachine", kProvision}, Registration::kRefused},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision, kRemoveOurs}, Registration::kRefusedAndLeft},
+        RegistrationCase{"ThisAccountsSearchRefusedAddsNothing", true, false, {"ForThisAccount"}, false,
+                         {"OnTheMachine", "Provisioned", "ForThisAccount"}, Registration::kForEveryAccountOnly},
         RegistrationCase{"ThisAccountsRegistrationRefused", false, false, {"Add"}, false,
-                         {"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision, "ForThisAccount", kAdd},
                          Registration::kForEveryAccountOnly}),
     [](const testing::TestParamInfo<RegistrationCase>& info) { return info.param.name; });
 
-TEST(Registering, AnUpgradeStagesTheNewVersionBesideTheOldOneAndRemovesNothing) {
+TEST(Registering, AnUpgradeStagesTheNewVersionAndLeavesTheFamilysProvisioningAsItIs) {
     Machine machine;
     const std::u16string older = u"Mirel.Menu_1.0.0.0_neutral__abcdefghijklm";
     machine.staged.insert(older);
@@ -197,7 +215,7 @@ TEST(Registering, AnUpgradeStagesTheNewVersionBesideTheOldOneAndRemovesNothing) 
 
     EXPECT_EQ(menu::Register(machine, kPackage, false, report), Registration::kRegistered);
 
-    EXPECT_EQ(machine.calls, (std::vector<std::string>{"OnTheMachine", kStage, kProvision, "ForThisAccount", kAdd}));
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"OnTheMachine", kStage, "Provisioned", "ForThisAccount", kAdd}));
     EXPECT_TRUE(machine.otherAccounts.count(older));  // Windows updates them in place, at their sign-in
 }
 
@@ -245,22 +263,28 @@ const std::string kRemoveOlder = "Remove Mirel.Menu_1.0.0.0_neutral__abcdefghijk
 INSTANTIATE_TEST_SUITE_P(
     EveryWay, Removing,
     testing::Values(
-        RemovalCase{"Whole", {}, {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"},
+        RemovalCase{"Whole", {}, {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"},
                     Removal::kRemoved},
-        RemovalCase{"DeprovisioningRefusedRemovesNothing", {"Deprovision"}, {kDeprovision}, Removal::kRefused},
-        RemovalCase{"SearchRefused", {"FamilyMembers"}, {kDeprovision, "FamilyMembers"}, Removal::kRefused},
-        RemovalCase{"ARemovalRefusedStillTriesTheRest", {"Remove"}, {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs},
-                    Removal::kRefused},
+        RemovalCase{"ProvisionedSearchRefusedRemovesNothing", {"Provisioned"}, {"Provisioned"}, Removal::kRefused},
+        RemovalCase{"DeprovisioningRefusedRemovesNothing", {"Deprovision"}, {"Provisioned", kDeprovision}, Removal::kRefused},
+        RemovalCase{"SearchRefused", {"FamilyMembers"}, {"Provisioned", kDeprovision, "FamilyMembers"}, Removal::kRefused},
+        RemovalCase{"ARemovalRefusedStillTriesTheRest", {"Remove"},
+                    {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs}, Removal::kRefused},
         RemovalCase{"HidingThatStaysIsToldButRemovesThePackage", {"ShowInEveryAccount"},
-                    {kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"}, Removal::kRemoved}),
+                    {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"},
+                    Removal::kRemoved}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
 
-TEST(Removing, AFamilyThatWasNeverProvisionedIsNoRefusal) {
+TEST(Removing, AFamilyThatWasNeverProvisionedIsNotDeprovisioned) {
     Machine machine;
-    machine.Refuse("Deprovision", 0x80073CF1, u"not found");
+    machine.thisAccount.insert(Machine::kFull);  // registered for one account only
+    machine.Refuse("Deprovision");               // whatever Windows would answer for it
     Lines report;
 
     EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), Removal::kRemoved);
+
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"Provisioned", "FamilyMembers", kRemoveOurs, "ShowInEveryAccount"}));
+    EXPECT_TRUE(machine.thisAccount.empty());
 }
 
 TEST(Removing, AVersionOnlyStagedIsFoundByItsFullNameAndRemoved) {
@@ -273,11 +297,15 @@ TEST(Removing, AVersionOnlyStagedIsFoundByItsFullNameAndRemoved) {
     EXPECT_TRUE(machine.staged.empty());
 }
 
-TEST(Refusal, KeepsWindowsWordsBracketsAndAllAndSaysWhenNothingAnswered) {
+TEST(Refusal, KeepsWindowsWordsBracketsAndAllBothCodesAndSaysWhenNothingAnswered) {
     DeploymentAnswer answer;
     answer.code = 0x80073CF3;
     answer.errorText = u"[Package] failed: {0} [1]";
     EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: [Package] failed: {0} [1] (エラー コード 0x80073CF3)");
+    answer.extendedCode = 0x800B0109;
+    answer.activityId = u"{8D1C5E43-0000-4000-8000-00000000ABCD}";
+    EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: [Package] failed: {0} [1] (エラー コード 0x80073CF3, "
+                                           u"拡張エラー コード 0x800B0109, ActivityId {8D1C5E43-0000-4000-8000-00000000ABCD})");
     answer.unfinished = true;
     EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: 決められた時間内に終わらなかったので、取り消しました。");
 }

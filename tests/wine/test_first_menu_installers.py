@@ -16,7 +16,7 @@ import build_msix
 import product
 import throwaway_signer
 import wineenv
-from checks import CAPTION, REGISTRAR, VERB_KEY, entries, make_setup, msiexec, restart, run_setup, setup_uninstall
+from checks import CAPTION, REG_SZ, REGISTRAR, VERB_KEY, entries, make_setup, msiexec, restart, run_setup, setup_uninstall
 from wineenv import DIST, ROOT
 
 EACH_TEST_ALONE = True
@@ -37,7 +37,10 @@ NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
 ACTIVATABLE = "HKLM\\Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\"
 STAND_IN_CLASSES = ["Windows.Management.Deployment.PackageManager", "Windows.Management.Deployment.StagePackageOptions",
                     "Windows.Management.Deployment.AddPackageOptions", "Windows.Foundation.Uri"]
-REFUSED = ("0x80073CF9", "[Windows] の言葉: パッケージ {0} を [1] できません")
+# A refusal as Windows gives one: the operation's own code, the result's more specific one, its words.
+REFUSED = ("0x80073CF3", "0x800B0109", "[Windows] の言葉: パッケージ {0} を [1] できません")
+REFUSED_LINE = "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF3, 拡張エラー コード 0x800B0109, " \
+    "ActivityId %s)"
 ACTIVITY = "{5EED5EED-1234-4ABC-8DEF-0123456789AB}"
 
 
@@ -185,18 +188,22 @@ def deployment(windows11, tool64, clean, signed):
 
 def registering(signed):
     """What a registration asks of a machine that has nothing of the package, for this account."""
-    return [("FindPackage", signed["full"]), ("Stage", PACKAGE_FILE, MENU_FOLDER), ("Provision", signed["family"]),
-            ("FindForUser", signed["full"], ""), ("Add", PACKAGE_FILE, MENU_FOLDER)]
+    return [("FindPackage", signed["full"]), ("Stage", PACKAGE_FILE, MENU_FOLDER), ("FindProvisioned",),
+            ("Provision", signed["family"]), ("FindForUser", signed["full"], ""), ("Add", PACKAGE_FILE, MENU_FOLDER)]
 
 
 def registering_again(signed):
-    """What a registration asks where this version is staged, provisioned and this account's: no change."""
-    return [("FindPackage", signed["full"]), ("Provision", signed["family"]), ("FindForUser", signed["full"], "")]
+    """What a registration asks where this version is staged, provisioned and this account's: no
+    change, and no second provisioning, which would take the package from every account."""
+    return [("FindPackage", signed["full"]), ("FindProvisioned",), ("FindForUser", signed["full"], "")]
 
 
 def removing(signed, *more):
-    return [("Deprovision", signed["family"]), ("FindFamily", signed["family"])] + list(more) + \
+    return [("FindProvisioned",), ("Deprovision", signed["family"]), ("FindFamily", signed["family"])] + list(more) + \
         [("Remove", signed["full"], "0x80000")]
+
+
+OTHER_ACCOUNT = "S-1-5-21-1-2-3-1001"  # an account that is not signed in
 
 
 def registered(signed, account):
@@ -223,10 +230,12 @@ def test_a_setup_registers_repairs_and_removes_without_ever_taking_the_command_a
     # The classic verb shows for the machine: only the handler hides it, for its own account.
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
 
-    # Run again (a repair, a winget upgrade of the same version): nothing is removed or changed.
+    # Run again (a repair, a winget upgrade of the same version): nothing is removed or changed,
+    # and another account that has the package keeps it.
+    deployment.seed(("registered", signed["full"], OTHER_ACCOUNT))
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
     assert deployment.calls() == registering_again(signed)
-    assert deployment.state() == registered(signed, account)
+    assert deployment.state() == sorted(registered(signed, account) + [("registered", signed["full"], OTHER_ACCOUNT)])
 
     # The handler's hiding for this account goes with the package.
     windows11.run_wine(["reg", "add", ACCOUNT_VERB, "/v", "LegacyDisable", "/d", "", "/f"], check=True)
@@ -236,15 +245,18 @@ def test_a_setup_registers_repairs_and_removes_without_ever_taking_the_command_a
     assert menu_folder(windows11) == [] and tool64.query(VERB_KEY) is None and tool64.query(ACCOUNT_VERB) is None
 
 
-def test_a_newer_version_is_added_over_the_one_every_account_has_and_nothing_is_removed(windows11, deployment, signed):
+def test_a_newer_version_is_staged_beside_the_one_every_account_has_and_the_family_is_not_provisioned_again(
+        windows11, deployment, signed):
     older = signed["full"].replace("_%s_" % signed["full"].split("_")[1], "_0.9.0.0_")
-    other = "S-1-5-21-1-2-3-1001"  # an account that is not signed in
-    deployment.seed(("staged", older, MENU_FOLDER), ("provisioned", signed["family"]), ("registered", older, other))
+    deployment.seed(("staged", older, MENU_FOLDER), ("provisioned", signed["family"]), ("registered", older, OTHER_ACCOUNT))
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert deployment.calls() == registering(signed)
-    assert ("registered", older, other) in deployment.state()  # until Windows updates it at that sign-in
+    assert deployment.calls() == [("FindPackage", signed["full"]), ("Stage", PACKAGE_FILE, MENU_FOLDER),
+                                  ("FindProvisioned",), ("FindForUser", signed["full"], ""),
+                                  ("Add", PACKAGE_FILE, MENU_FOLDER)]
+    # Kept until Windows gives that account the newer staged version at its sign-in.
+    assert ("registered", older, OTHER_ACCOUNT) in deployment.state()
     assert ("registered", signed["full"], this_account(deployment)) in deployment.state()
 
 
@@ -266,9 +278,11 @@ def test_an_earlier_versions_machine_wide_hiding_and_script_go(windows11, tool64
 # still be on the machine.
 REFUSALS = {
     "Stage": (2, False, False),  # nothing of it is on the machine
-    "Provision": (3, True, False),  # what this run staged is taken back
-    "Provision+Remove": (3, True, True),  # the staging could not be taken back: kept for later
-    "Add": (5, False, True),  # every account gets it at its next sign-in
+    "FindProvisioned": (3, True, False),  # what this run staged is taken back
+    "Provision": (4, True, False),
+    "Provision+Remove": (4, True, True),  # the staging could not be taken back: kept for later
+    "FindForUser": (5, False, True),  # not known to have it: every account gets it at its next sign-in
+    "Add": (6, False, True),
 }
 
 
@@ -295,11 +309,11 @@ def test_a_refused_registration_over_an_earlier_one_leaves_it_as_it_was(windows1
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
     deployment.calls()
     before = deployment.state()
-    deployment.refuse("Provision")
+    deployment.refuse("FindProvisioned")
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert deployment.calls() == [("FindPackage", signed["full"]), ("Provision", signed["family"])]
+    assert deployment.calls() == [("FindPackage", signed["full"]), ("FindProvisioned",)]
     assert deployment.state() == before
     assert menu_folder(windows11) == MENU_FILES and recorded_names(windows11) == (signed["family"], signed["full"])
 
@@ -312,7 +326,7 @@ def test_an_uninstall_that_cannot_take_the_package_away_says_so_and_keeps_everyt
 
     assert setup_uninstall(windows11) == 2
 
-    assert deployment.calls() == [("Deprovision", signed["family"])]
+    assert deployment.calls() == [("FindProvisioned",), ("Deprovision", signed["family"])]
     assert menu_folder(windows11) == MENU_FILES and recorded_names(windows11) == (signed["family"], signed["full"])
     assert (windows11.windows / "mirel.exe").exists() and (windows11.windows / "mirel-uninstall.exe").exists()
     assert tool64.text(VERB_KEY) == CAPTION
@@ -389,15 +403,39 @@ def registrar(windows11, deployment):
     shutil.rmtree(folder, ignore_errors=True)
 
 
-@pytest.mark.parametrize("refused", ["FindPackage", "Stage", "Provision", "Add"])
-def test_the_registrar_says_windows_own_reason_verbatim(registrar, deployment, refused):
+@pytest.mark.parametrize("refused", ["FindPackage", "FindProvisioned", "Stage", "Provision", "Add"])
+def test_the_registrar_says_windows_own_reason_and_both_its_codes_verbatim(registrar, deployment, refused):
     deployment.refuse(refused)
 
     code, output = registrar("register")
 
     assert code == {"Add": 3}.get(refused, 1)
-    assert "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF9, ActivityId %s)" % ACTIVITY in output \
-        or (refused == "FindPackage" and "(エラー コード 0x80073CF9)" in output)
+    if refused.startswith("Find"):  # a search has one code, and no words of the service's own
+        assert "(エラー コード 0x80073CF3)" in output
+    else:
+        assert REFUSED_LINE % ACTIVITY in output
+
+
+def test_an_operation_whose_status_cannot_be_read_is_told_as_that_and_not_as_a_time_out(registrar, deployment):
+    deployment.refuse("Stage", answer=("status", "0x800706BA"))  # RPC_S_SERVER_UNAVAILABLE
+
+    code, output = registrar("register")
+
+    assert code == 1
+    assert "(エラー コード 0x800706BA)" in output and "決められた時間内" not in output
+    assert deployment.state() == []
+
+
+def test_a_family_that_was_never_provisioned_is_not_deprovisioned_and_its_package_goes(registrar, deployment, signed):
+    account = "S-1-5-21-7-8-9-1000"
+    deployment.seed(("staged", signed["full"], "C:\\registrar"), ("registered", signed["full"], account))
+
+    code, _ = registrar("unregister")
+
+    assert code == 0
+    assert deployment.calls() == [("FindProvisioned",), ("FindFamily", signed["family"]),
+                                  ("Remove", signed["full"], "0x80000")]
+    assert deployment.state() == []
 
 
 def test_a_call_that_never_ends_is_cancelled_and_counted_as_refused(registrar, deployment, signed):
@@ -474,21 +512,25 @@ def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_pa
     assert install_package(windows11) == 0
 
     assert deployment.calls() == registering(signed) + [("FindForUser", signed["full"], "")]
-    assert deployment.state() == registered(signed, this_account(deployment))
+    account = this_account(deployment)
+    assert deployment.state() == registered(signed, account)
     assert menu_folder(windows11) == sorted(set(MENU_FILES) - {FACTS["MIREL_MENU_REGISTRAR"]})
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
 
+    # A repair, and an upgrade, while another account has the package: it keeps it throughout.
+    deployment.seed(("registered", signed["full"], OTHER_ACCOUNT))
     assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
     assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
+    assert ("registered", signed["full"], OTHER_ACCOUNT) in deployment.state()
 
     # An upgrade: the old product's removal, told which product replaces it (UPGRADINGPRODUCTCODE,
     # as Windows' RemoveExistingProducts tells it; Wine's does not), leaves the package alone, and
     # the new product finds it in place.
     assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE, "UPGRADINGPRODUCTCODE=" + product.product_code()) == 0
     assert deployment.calls() == []
-    assert deployment.state() == registered(signed, this_account(deployment))
     assert msiexec(windows11, "/i", "C:\\" + NEWER_PACKAGE) == 0
     assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
+    assert deployment.state() == sorted(registered(signed, account) + [("registered", signed["full"], OTHER_ACCOUNT)])
 
     assert msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE) == 0
     assert deployment.calls() == removing(signed)
@@ -502,7 +544,7 @@ def test_a_refused_registration_leaves_the_x64_package_installed_and_logs_the_re
     assert install_package(windows11, "/l*v", "C:\\package.log") == 0
 
     log = package_log(windows11)
-    assert "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF9, ActivityId %s)" % ACTIVITY in log
+    assert REFUSED_LINE % ACTIVITY in log
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
     assert (windows11.windows / "mirel.exe").exists()
 
@@ -517,7 +559,7 @@ def test_an_x64_uninstall_that_cannot_take_the_package_away_fails_and_keeps_its_
 
     # The failed step stops the uninstall before any file goes. (Wine's Windows Installer drops the
     # installed-programs entry all the same, where Windows rolls the whole removal back.)
-    assert deployment.calls() == [("Deprovision", signed["family"])]
+    assert deployment.calls() == [("FindProvisioned",), ("Deprovision", signed["family"])]
     assert FACTS["MIREL_MENU_DLL"] in menu_folder(windows11) and deployment.state() != []
     assert (windows11.windows / "mirel.exe").exists() and tool64.text(VERB_KEY) == CAPTION
 
@@ -537,3 +579,38 @@ def test_where_the_x64_package_does_not_register_it_nothing_of_it_happens(window
         set_build(windows11, tool64, FIRST_MENU_BUILD)
         msiexec(windows11, "/x", "C:\\mirel-x64.msi")
     assert deployment.calls() == []
+
+
+# A registry link that the account plants where the handler's key would be, to a machine key:
+# whatever takes the hiding away, as the system or as an administrator, must not follow it.
+VICTIM = "HKLM\\Software\\MirelVictim"
+VICTIM_NATIVE = "\\Registry\\Machine\\Software\\MirelVictim"
+
+
+@pytest.mark.parametrize("removal", ["setup's uninstaller", "MirelRegister.exe unregister", "x64 package"])
+def test_a_registry_link_planted_in_the_accounts_classes_leads_no_removal_to_a_machine_key(
+        windows11, tool64, deployment, signed, registrar, removal):
+    windows11.run_wine(["reg", "add", VICTIM + "\\Kept", "/ve", "/d", "machine", "/f", "/reg:64"], check=True)
+    windows11.run_wine(["reg", "add", VICTIM, "/v", "LegacyDisable", "/d", "", "/f", "/reg:64"], check=True)
+    windows11.run_wine(["reg", "add", ACCOUNT_VERB.rsplit("\\", 1)[0], "/f"], check=True)
+    if removal == "setup's uninstaller":
+        assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    elif removal == "x64 package":
+        assert install_package(windows11) == 0
+    else:
+        assert registrar("register")[0] == 0
+    assert tool64.call("linkkey", ACCOUNT_VERB, VICTIM_NATIVE) == [{"status": 0}]
+    try:
+        if removal == "setup's uninstaller":
+            assert setup_uninstall(windows11) == 0
+        elif removal == "x64 package":
+            assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE) == 0
+        else:
+            code, output = registrar("unregister")
+            assert code == 0 and "レジストリのリンク" in output
+
+        assert tool64.text(VICTIM + "\\Kept") == "machine"
+        assert tool64.query(VICTIM, "LegacyDisable") == (REG_SZ, b"\0\0")
+    finally:
+        tool64.call("unlinkkey", ACCOUNT_VERB)
+        windows11.run_wine(["reg", "delete", VICTIM, "/f", "/reg:64"])

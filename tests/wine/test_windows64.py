@@ -297,8 +297,9 @@ def test_asked_for_a_quick_answer_the_command_answers_from_the_items_alone(menu)
     IDs hold, never with E_PENDING (some shells never ask again): shown for folders, hidden for
     anything else."""
     for name, (paths, state) in SELECTIONS.items():
-        answer = menu("quick", *paths)[-1]
-        assert (answer["state_result"], answer["state"]) == ("0x00000000", state), (name, answer)
+        quick, slow = menu("quick", *paths)[-1], menu("state", *paths)[-1]
+        assert (quick["state_result"], quick["state"]) == ("0x00000000", state), (name, quick)
+        assert (slow["state_result"], slow["state"]) == ("0x00000000", state), (name, slow)
 
 
 def test_asked_quickly_the_command_touches_no_disk(prefix64, menu):
@@ -313,17 +314,44 @@ def test_asked_quickly_the_command_touches_no_disk(prefix64, menu):
 ACCOUNT_VERB = "HKCU\\Software\\Classes\\" + VERB_KEY
 
 
+ACCOUNT_CLASSES_DIRECTORY = "HKCU\\Software\\Classes\\Directory"
+ANOTHER_PROGRAMS_VERB = ACCOUNT_CLASSES_DIRECTORY + "\\shell\\AnotherProgram"
+
+
 def test_asked_by_the_first_menu_the_command_hides_the_classic_verb_for_this_account_until_it_signs_out(
         prefix64, tool64, menu):
+    """From an account that has no per-user Directory key at all: the keys above the verb's are
+    made as ordinary keys, so another program's per-user verb written afterwards is refused nothing
+    and outlives the sign-out, while the hiding goes with it."""
+    prefix64.run_wine(["reg", "delete", ACCOUNT_CLASSES_DIRECTORY, "/f"])
+    try:
+        menu("state", "C:\\選ぶ\\写真 2026")
+
+        assert tool64.query(ACCOUNT_VERB, "LegacyDisable") == (REG_SZ, b"\0\0")
+        assert tool64.query("HKLM\\Software\\Classes\\" + VERB_KEY, "LegacyDisable") in (None, (0, b""))
+        assert prefix64.run_wine(["reg", "add", ANOTHER_PROGRAMS_VERB + "\\command", "/ve", "/d", "another.exe %1",
+                                  "/f"]).returncode == 0
+        # The account's sign-out (here, the end of Wine's server).
+        prefix64.wait()
+        assert tool64.query(ACCOUNT_VERB, "LegacyDisable") in (None, (0, b""))
+        assert tool64.text(ANOTHER_PROGRAMS_VERB + "\\command") == "another.exe %1"
+    finally:
+        prefix64.run_wine(["reg", "delete", ANOTHER_PROGRAMS_VERB, "/f"])
+
+
+def test_a_verb_key_the_account_already_has_is_never_hidden_past_its_sign_out(prefix64, tool64, menu):
+    """A key of the verb's name that is there already (an earlier version's, anyone's) is not
+    volatile, and a volatile key cannot be made over it: the handler writes nothing into it."""
     prefix64.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
+    prefix64.run_wine(["reg", "add", ACCOUNT_VERB, "/ve", "/d", "an earlier key", "/f"], check=True)
+    try:
+        menu("state", "C:\\選ぶ\\写真 2026")
+        prefix64.wait()
 
-    menu("state", "C:\\選ぶ\\写真 2026")
-
-    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") == (REG_SZ, b"\0\0")
-    assert tool64.query("HKLM\\Software\\Classes\\" + VERB_KEY, "LegacyDisable") in (None, (0, b""))
-    # The key is volatile: the account's sign-out (here, the end of Wine's server) takes it away.
-    prefix64.wait()
-    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") in (None, (0, b""))
+        assert tool64.query(ACCOUNT_VERB, "LegacyDisable") in (None, (0, b""))
+        assert tool64.text(ACCOUNT_VERB) == "an earlier key"
+    finally:
+        prefix64.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
 
 
 @pytest.mark.parametrize("selection", ["one-folder", "emoji-name", "three-folders"])

@@ -4,14 +4,20 @@
 // DllGetActivationFactory; the tests list this DLL there for every class the registration
 // activates: PackageManager, StagePackageOptions, AddPackageOptions and Windows.Foundation.Uri.
 //
+// It serves the interfaces as served_interfaces.h declares them, apart from the program's own
+// declarations, and behaves as Microsoft's documentation says the service does (each such rule is
+// quoted where it is kept).
+//
 // It keeps the machine's packages in C:\deployment\state.txt, one fact a line, tab-separated:
 //     staged <full name> <external location>     provisioned <family name>
 //     registered <full name> <account's security id>
 // and appends every call it is asked, with the calling account, to C:\deployment\calls.txt:
 //     <call> <argument>... as <account's security id>
 // A package file is known by C:\deployment\packages.txt: <path as given> <full name>, a line each.
-// C:\deployment\refuse.txt makes calls fail: "<call> 0x<HRESULT> <ErrorText>" refuses it with
-// Windows' result and words, "<call> never" starts an operation that never ends.
+// C:\deployment\refuse.txt makes calls fail: "<call> 0x<ErrorCode> 0x<ExtendedErrorCode> <ErrorText>"
+// refuses it with Windows' two codes and its words (a search fails with the first code),
+// "<call> never" starts an operation that never ends, "<call> status 0x<HRESULT>" one whose status
+// cannot be read.
 // All files are UTF-8.
 #ifndef UNICODE
 #define UNICODE
@@ -31,11 +37,12 @@
 #include <string>
 #include <vector>
 
-#include "menu/win32/deployment_abi.h"
+#include "served_interfaces.h"
+
+// The IID of one of served_interfaces.h's interfaces, read from its text once.
+#define IID_OF(name) ([]() -> const GUID& { static const GUID iid = served::Iid(served::name); return iid; }())
 
 namespace {
-
-namespace abi = menu::win32::abi;
 
 const char kState[] = "C:\\deployment\\state.txt";
 const char kCalls[] = "C:\\deployment\\calls.txt";
@@ -174,18 +181,18 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-class Uri final : public Object<abi::IUri> {
+class Uri final : public Object<IInspectable> {
 public:
     explicit Uri(std::string text) : text(std::move(text)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&kOwnObject, static_cast<abi::IUri*>(this)}});
+        return Answer(iid, object, {{&kOwnObject, static_cast<IInspectable*>(this)}});
     }
     const std::string text;
 };
 
 std::string TextOf(IUnknown* uri) {
     if (!uri) return "(none)";
-    abi::IUri* own = nullptr;
+    IInspectable* own = nullptr;
     if (FAILED(uri->QueryInterface(kOwnObject, reinterpret_cast<void**>(&own)))) return "(not a Uri)";
     const std::string text = static_cast<Uri*>(own)->text;
     own->Release();
@@ -193,23 +200,23 @@ std::string TextOf(IUnknown* uri) {
 }
 
 // The staging's and the addition's options: only the external location is read.
-class Options final : public Object<abi::IPackageOptions> {
+class Options final : public Object<served::PackageOptions> {
 public:
     explicit Options(const GUID& iid) : iid_(iid) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&iid_, static_cast<abi::IPackageOptions*>(this)}});
+        return Answer(iid, object, {{&iid_, static_cast<served::PackageOptions*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE get_DependencyPackageUris(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_TargetVolume(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_TargetVolume(abi::Untyped) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_OptionalPackageFamilyNames(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_OptionalPackageUris(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_RelatedPackageUris(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ExternalLocationUri(abi::IUri** value) override {
+    HRESULT STDMETHODCALLTYPE DependencyPackageUris(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TargetVolume(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTargetVolume(served::Any) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OptionalPackageFamilyNames(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OptionalPackageUris(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RelatedPackageUris(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ExternalLocationUri(IInspectable** value) override {
         *value = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE put_ExternalLocationUri(abi::IUri* value) override {
+    HRESULT STDMETHODCALLTYPE SetExternalLocationUri(IInspectable* value) override {
         location = TextOf(value);
         return S_OK;
     }
@@ -219,91 +226,110 @@ private:
     const GUID iid_;
 };
 
-std::string LocationOf(abi::IPackageOptions* options) {
+std::string LocationOf(served::PackageOptions* options) {
     return options ? static_cast<Options*>(options)->location : "(none)";
 }
 
-class Result final : public Object<abi::IDeploymentResult> {
+// How a refused call ends: its operation's own code (IAsyncInfo.ErrorCode) and the result's more
+// specific ExtendedErrorCode, which are two numbers ("ErrorCode ... ExtendedErrorCode: the extended
+// error code that can be used to diagnose the failure").
+struct Refusal {
+    HRESULT code = S_OK;
+    HRESULT extended = S_OK;
+    std::string text;
+};
+
+class Result final : public Object<served::DeploymentResult> {
 public:
-    Result(HRESULT code, std::string text) : code_(code), text_(std::move(text)) {}
+    explicit Result(Refusal refusal) : refusal_(std::move(refusal)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIDeploymentResult, static_cast<abi::IDeploymentResult*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kDeploymentResult), static_cast<served::DeploymentResult*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE get_ErrorText(HSTRING* text) override {
-        *text = Runtime(text_);
+    HRESULT STDMETHODCALLTYPE ErrorText(HSTRING* text) override {
+        *text = Runtime(refusal_.text);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ActivityId(GUID* id) override {
+    HRESULT STDMETHODCALLTYPE ActivityId(GUID* id) override {
         *id = kActivity;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ExtendedErrorCode(HRESULT* code) override {
-        *code = code_;
+    HRESULT STDMETHODCALLTYPE ExtendedErrorCode(HRESULT* code) override {
+        *code = refusal_.extended;
         return S_OK;
     }
 
 private:
-    const HRESULT code_;
-    const std::string text_;
+    const Refusal refusal_;
 };
 
-// An operation finished at once (done, or refused with a code and a text), or one that never ends.
-class Operation final : public Object<abi::IDeploymentOperation, abi::IAsyncInfo> {
+// An operation finished at once (done, or refused with its codes and text), one that never ends,
+// or one whose status cannot be read.
+class Operation final : public Object<served::DeploymentOperation, served::AsyncInfo> {
 public:
-    Operation(abi::AsyncState state, HRESULT code, std::string text) : state_(state), code_(code), text_(std::move(text)) {}
+    Operation(served::Status state, Refusal refusal, HRESULT statusFails = S_OK)
+        : state_(state), refusal_(std::move(refusal)), statusFails_(statusFails) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIDeploymentOperation, static_cast<abi::IDeploymentOperation*>(this)},
-                                    {&abi::kIAsyncInfo, static_cast<abi::IAsyncInfo*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kDeploymentOperation), static_cast<served::DeploymentOperation*>(this)},
+                                    {&IID_OF(kAsyncInfo), static_cast<served::AsyncInfo*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE put_Progress(abi::Untyped) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Progress(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_Completed(abi::Untyped) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Completed(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetResults(abi::IDeploymentResult** result) override {
-        if (state_ == abi::kStarted || state_ == abi::kCanceled) return static_cast<HRESULT>(0x8000000E);  // E_ILLEGAL_METHOD_CALL
-        *result = new Result(state_ == abi::kError ? code_ : S_OK, text_);
+    HRESULT STDMETHODCALLTYPE SetProgress(served::Any) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Progress(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetCompleted(served::Any) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Completed(served::Any*) override { return E_NOTIMPL; }
+    // The result of a failed operation is there to be read: Microsoft's samples read its ErrorText.
+    HRESULT STDMETHODCALLTYPE GetResults(served::DeploymentResult** result) override {
+        if (state_ == served::Started || state_ == served::Canceled) return static_cast<HRESULT>(0x8000000E);  // E_ILLEGAL_METHOD_CALL
+        *result = new Result(state_ == served::Error ? refusal_ : Refusal{});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) override {
+    HRESULT STDMETHODCALLTYPE Id(UINT32* id) override {
         *id = 1;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Status(abi::AsyncState* status) override {
+    HRESULT STDMETHODCALLTYPE CurrentStatus(served::Status* status) override {
+        if (FAILED(statusFails_)) return statusFails_;
         *status = state_;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) override {
-        *code = state_ == abi::kError ? code_ : S_OK;
+    HRESULT STDMETHODCALLTYPE ErrorCode(HRESULT* code) override {
+        *code = state_ == served::Error ? refusal_.code : S_OK;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Cancel() override {
-        if (state_ == abi::kStarted) state_ = abi::kCanceled;
+        if (state_ == served::Started) state_ = served::Canceled;
         Record({"Cancel"});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
 
 private:
-    abi::AsyncState state_;
-    const HRESULT code_;
-    const std::string text_;
+    served::Status state_;
+    const Refusal refusal_;
+    const HRESULT statusFails_;
 };
+
+HRESULT Code(const std::string& text) { return static_cast<HRESULT>(std::stoul(text, nullptr, 16)); }
 
 // A call's operation: the change made and done, unless the test refused the call.
 template <typename Change>
-HRESULT Operate(const std::vector<std::string>& call, abi::IDeploymentOperation** operation, Change change) {
+HRESULT Operate(const std::vector<std::string>& call, served::DeploymentOperation** operation, Change change) {
     Record(call);
     const std::vector<std::string> refusal = RefusalOf(call[0]);
     if (!refusal.empty() && refusal[0] == "never") {
-        *operation = new Operation(abi::kStarted, S_OK, "");
+        *operation = new Operation(served::Started, {});
+    } else if (refusal.size() >= 2 && refusal[0] == "status") {
+        *operation = new Operation(served::Completed, {}, Code(refusal[1]));
     } else if (!refusal.empty()) {
-        const HRESULT code = static_cast<HRESULT>(std::stoul(refusal[0], nullptr, 16));
-        *operation = new Operation(abi::kError, code, refusal.size() > 1 ? refusal[1] : "");
+        Refusal refused;
+        refused.code = Code(refusal[0]);
+        refused.extended = refusal.size() > 1 ? Code(refusal[1]) : refused.code;
+        refused.text = refusal.size() > 2 ? refusal[2] : "";
+        *operation = new Operation(served::Error, refused);
     } else {
         std::vector<std::vector<std::string>> state = Lines(kState);
         change(state);
         Write(kState, state);
-        *operation = new Operation(abi::kCompleted, S_OK, "");
+        *operation = new Operation(served::Completed, {});
     }
     return S_OK;
 }
@@ -312,7 +338,7 @@ HRESULT Operate(const std::vector<std::string>& call, abi::IDeploymentOperation*
 HRESULT SearchRefusal(const std::vector<std::string>& call) {
     Record(call);
     const std::vector<std::string> refusal = RefusalOf(call[0]);
-    return refusal.empty() ? S_OK : static_cast<HRESULT>(std::stoul(refusal[0], nullptr, 16));
+    return refusal.empty() ? S_OK : Code(refusal[0]);
 }
 
 std::string FullNameOfFile(const std::string& path) {
@@ -321,20 +347,20 @@ std::string FullNameOfFile(const std::string& path) {
     return "";
 }
 
-class PackageId final : public Object<abi::IPackageId> {
+class PackageId final : public Object<served::PackageId> {
 public:
     explicit PackageId(std::string fullName) : fullName_(std::move(fullName)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIPackageId, static_cast<abi::IPackageId*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kPackageId), static_cast<served::PackageId*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE get_Name(HSTRING* value) override { return Text(fullName_.substr(0, fullName_.find('_')), value); }
-    HRESULT STDMETHODCALLTYPE get_Version(abi::Untyped) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Architecture(abi::Untyped) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ResourceId(HSTRING* value) override { return Text("", value); }
-    HRESULT STDMETHODCALLTYPE get_Publisher(HSTRING* value) override { return Text("", value); }
-    HRESULT STDMETHODCALLTYPE get_PublisherId(HSTRING* value) override { return Text(fullName_.substr(fullName_.rfind('_') + 1), value); }
-    HRESULT STDMETHODCALLTYPE get_FullName(HSTRING* value) override { return Text(fullName_, value); }
-    HRESULT STDMETHODCALLTYPE get_FamilyName(HSTRING* value) override { return Text(FamilyOf(fullName_), value); }
+    HRESULT STDMETHODCALLTYPE Name(HSTRING* value) override { return Text(fullName_.substr(0, fullName_.find('_')), value); }
+    HRESULT STDMETHODCALLTYPE Version(served::Any) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Architecture(served::Any) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ResourceId(HSTRING* value) override { return Text("", value); }
+    HRESULT STDMETHODCALLTYPE Publisher(HSTRING* value) override { return Text("", value); }
+    HRESULT STDMETHODCALLTYPE PublisherId(HSTRING* value) override { return Text(fullName_.substr(fullName_.rfind('_') + 1), value); }
+    HRESULT STDMETHODCALLTYPE FullName(HSTRING* value) override { return Text(fullName_, value); }
+    HRESULT STDMETHODCALLTYPE FamilyName(HSTRING* value) override { return Text(FamilyOf(fullName_), value); }
 
 private:
     static HRESULT Text(const std::string& text, HSTRING* value) {
@@ -344,13 +370,13 @@ private:
     const std::string fullName_;
 };
 
-class Package final : public Object<abi::IPackage> {
+class Package final : public Object<served::Package> {
 public:
     explicit Package(std::string fullName) : fullName_(std::move(fullName)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIPackage, static_cast<abi::IPackage*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kPackage), static_cast<served::Package*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE get_Id(abi::IPackageId** id) override {
+    HRESULT STDMETHODCALLTYPE Id(served::PackageId** id) override {
         *id = new PackageId(fullName_);
         return S_OK;
     }
@@ -359,52 +385,78 @@ private:
     const std::string fullName_;
 };
 
-class Packages final : public Object<abi::IPackageIterable, abi::IPackageIterator> {
+// What a search by family gives (an IIterable<Package>), and what FindProvisionedPackages gives
+// (an IVector<Package>, which is an IIterable<Package> too), with the iterator of either.
+class Packages final : public Object<served::PackageIterable, served::PackageIterator, served::PackageVector> {
 public:
     explicit Packages(std::vector<std::string> fullNames) : fullNames_(std::move(fullNames)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIPackageIterable, static_cast<abi::IPackageIterable*>(this)},
-                                    {&abi::kIPackageIterator, static_cast<abi::IPackageIterator*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kPackageIterable), static_cast<served::PackageIterable*>(this)},
+                                    {&IID_OF(kPackageIterator), static_cast<served::PackageIterator*>(this)},
+                                    {&IID_OF(kPackageVector), static_cast<served::PackageVector*>(this)}});
     }
-    HRESULT STDMETHODCALLTYPE First(abi::IPackageIterator** first) override {
+    HRESULT STDMETHODCALLTYPE First(served::PackageIterator** first) override {
         *first = new Packages(fullNames_);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Current(abi::IPackage** current) override {
-        if (at_ >= fullNames_.size()) return static_cast<HRESULT>(0x8000000B);  // E_BOUNDS
-        *current = new Package(fullNames_[at_]);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_HasCurrent(boolean* has) override {
+    HRESULT STDMETHODCALLTYPE Current(served::Package** current) override { return GetAt(static_cast<UINT32>(at_), current); }
+    HRESULT STDMETHODCALLTYPE HasCurrent(boolean* has) override {
         *has = at_ < fullNames_.size();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE MoveNext(boolean* has) override {
         ++at_;
-        return get_HasCurrent(has);
+        return HasCurrent(has);
     }
-    HRESULT STDMETHODCALLTYPE GetMany(UINT32, abi::IPackage**, UINT32* count) override {
+    HRESULT STDMETHODCALLTYPE GetMany(UINT32, served::Package**, UINT32* count) override {
         *count = 0;
         return E_NOTIMPL;
     }
+    HRESULT STDMETHODCALLTYPE GetAt(UINT32 index, served::Package** item) override {
+        if (index >= fullNames_.size()) return static_cast<HRESULT>(0x8000000B);  // E_BOUNDS
+        *item = new Package(fullNames_[index]);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Size(UINT32* size) override {
+        *size = static_cast<UINT32>(fullNames_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetView(served::Any*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IndexOf(served::Package*, UINT32*, boolean*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAt(UINT32, served::Package*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InsertAt(UINT32, served::Package*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveAt(UINT32) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Append(served::Package*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveAtEnd() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clear() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMany(UINT32, UINT32, served::Package**, UINT32* count) override {
+        *count = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ReplaceAll(UINT32, served::Package**) override { return E_NOTIMPL; }
 
 private:
     const std::vector<std::string> fullNames_;
     size_t at_ = 0;
 };
 
-class PackageManager final : public Object<abi::IPackageManager, abi::IPackageManager2, abi::IPackageManager6,
-                                           abi::IPackageManager8, abi::IPackageManager9> {
+// Whether a registration of the account is of the family.
+bool RegisteredOfFamily(const std::vector<std::string>& line, const std::string& family) {
+    return line.size() == 3 && line[0] == "registered" && FamilyOf(line[1]) == family;
+}
+
+class PackageManager final : public Object<served::PackageManager1, served::PackageManager2, served::PackageManager6,
+                                           served::PackageManager8, served::PackageManager9> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&abi::kIPackageManager, static_cast<abi::IPackageManager*>(this)},
-                                    {&abi::kIPackageManager2, static_cast<abi::IPackageManager2*>(this)},
-                                    {&abi::kIPackageManager6, static_cast<abi::IPackageManager6*>(this)},
-                                    {&abi::kIPackageManager8, static_cast<abi::IPackageManager8*>(this)},
-                                    {&abi::kIPackageManager9, static_cast<abi::IPackageManager9*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kPackageManager1), static_cast<served::PackageManager1*>(this)},
+                                    {&IID_OF(kPackageManager2), static_cast<served::PackageManager2*>(this)},
+                                    {&IID_OF(kPackageManager6), static_cast<served::PackageManager6*>(this)},
+                                    {&IID_OF(kPackageManager8), static_cast<served::PackageManager8*>(this)},
+                                    {&IID_OF(kPackageManager9), static_cast<served::PackageManager9*>(this)}});
     }
 
-    HRESULT STDMETHODCALLTYPE FindPackageByPackageFullName(HSTRING fullName, abi::IPackage** found) override {
+    HRESULT STDMETHODCALLTYPE FindPackageByPackageFullName(HSTRING fullName, served::Package** found) override {
         *found = nullptr;
         const std::string name = Utf8(fullName);
         const HRESULT refused = SearchRefusal({"FindPackage", name});
@@ -413,10 +465,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE FindPackageByUserSecurityIdPackageFullName(HSTRING user, HSTRING fullName,
-                                                                         abi::IPackage** found) override {
+                                                                         served::Package** found) override {
         *found = nullptr;
         const std::string name = Utf8(fullName);
-        // An empty security id is the calling account, which the record shows as "".
+        // "If userSecurityId is null or empty, the current user is used": shown in the record as "".
         const bool caller = ::WindowsGetStringLen(user) == 0;
         const std::string account = caller ? Account() : Utf8(user);
         const HRESULT refused = SearchRefusal({"FindForUser", name, caller ? "" : account});
@@ -424,57 +476,80 @@ public:
         if (Has({"registered", name, account})) *found = new Package(name);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE FindPackagesByPackageFamilyName(HSTRING family, abi::IPackageIterable** found) override {
+    HRESULT STDMETHODCALLTYPE FindPackagesByPackageFamilyName(HSTRING family, served::PackageIterable** found) override {
         *found = nullptr;
         const std::string wanted = Utf8(family);
         const HRESULT refused = SearchRefusal({"FindFamily", wanted});
         if (FAILED(refused)) return refused;
         std::vector<std::string> names;
         for (const auto& line : Lines(kState))
-            if (line.size() >= 2 && line[0] == "registered" && FamilyOf(line[1]) == wanted &&
-                std::find(names.begin(), names.end(), line[1]) == names.end())
+            if (RegisteredOfFamily(line, wanted) && std::find(names.begin(), names.end(), line[1]) == names.end())
                 names.push_back(line[1]);
         *found = new Packages(names);
         return S_OK;
     }
+    // Provisioned packages: for each provisioned family, its newest staged version ("Windows
+    // provisions package families, not specific packages").
+    HRESULT STDMETHODCALLTYPE FindProvisionedPackages(served::PackageVector** found) override {
+        *found = nullptr;
+        const HRESULT refused = SearchRefusal({"FindProvisioned"});
+        if (FAILED(refused)) return refused;
+        const auto state = Lines(kState);
+        std::vector<std::string> names;
+        for (const auto& provisioned : state) {
+            if (provisioned.size() != 2 || provisioned[0] != "provisioned") continue;
+            std::string newest;
+            for (const auto& line : state)
+                if (line.size() >= 2 && line[0] == "staged" && FamilyOf(line[1]) == provisioned[1] && line[1] > newest)
+                    newest = line[1];
+            if (!newest.empty()) names.push_back(newest);
+        }
+        *found = new Packages(names);
+        return S_OK;
+    }
 
-    HRESULT STDMETHODCALLTYPE StagePackageByUriAsync(abi::IUri* package, abi::IPackageOptions* options,
-                                                     abi::IDeploymentOperation** operation) override {
+    HRESULT STDMETHODCALLTYPE StagePackageByUriAsync(IInspectable* package, served::PackageOptions* options,
+                                                     served::DeploymentOperation** operation) override {
         const std::string file = TextOf(package), location = LocationOf(options), fullName = FullNameOfFile(file);
         if (fullName.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         return Operate({"Stage", file, location}, operation, [&](auto& state) {
             state.push_back({"staged", fullName, location});
         });
     }
-    HRESULT STDMETHODCALLTYPE AddPackageByUriAsync(abi::IUri* package, abi::IPackageOptions* options,
-                                                   abi::IDeploymentOperation** operation) override {
+    HRESULT STDMETHODCALLTYPE AddPackageByUriAsync(IInspectable* package, served::PackageOptions* options,
+                                                   served::DeploymentOperation** operation) override {
         const std::string file = TextOf(package), location = LocationOf(options), fullName = FullNameOfFile(file);
         if (fullName.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         const std::string account = Account();
         return Operate({"Add", file, location}, operation, [&](auto& state) {
             if (!Has({"staged", fullName})) state.push_back({"staged", fullName, location});
             // A newer version takes the account's earlier one's place.
-            std::erase_if(state, [&](const auto& line) {
-                return line.size() == 3 && line[0] == "registered" && line[2] == account && FamilyOf(line[1]) == FamilyOf(fullName);
-            });
+            std::erase_if(state, [&](const auto& line) { return RegisteredOfFamily(line, FamilyOf(fullName)) && line[2] == account; });
             state.push_back({"registered", fullName, account});
         });
     }
-    HRESULT STDMETHODCALLTYPE ProvisionPackageForAllUsersAsync(HSTRING family, abi::IDeploymentOperation** operation) override {
+    // "If the package is already provisioned, this performs a 'clean' reprovision. A 'clean'
+    // reprovision will remove all previous installs of this package so the package will behave as
+    // if this were its first installation." (ProvisionPackageForAllUsersAsync)
+    HRESULT STDMETHODCALLTYPE ProvisionPackageForAllUsersAsync(HSTRING family, served::DeploymentOperation** operation) override {
         const std::string name = Utf8(family);
         return Operate({"Provision", name}, operation, [&](auto& state) {
-            if (!Has({"provisioned", name})) state.push_back({"provisioned", name});
+            if (Has({"provisioned", name})) {
+                std::erase_if(state, [&](const auto& line) { return RegisteredOfFamily(line, name); });
+            } else {
+                state.push_back({"provisioned", name});
+            }
         });
     }
     HRESULT STDMETHODCALLTYPE DeprovisionPackageForAllUsersAsync(HSTRING family,
-                                                                 abi::IDeploymentOperation** operation) override {
+                                                                 served::DeploymentOperation** operation) override {
         const std::string name = Utf8(family);
         return Operate({"Deprovision", name}, operation, [&](auto& state) {
             std::erase_if(state, [&](const auto& line) { return line.size() == 2 && line[0] == "provisioned" && line[1] == name; });
         });
     }
     HRESULT STDMETHODCALLTYPE RemovePackageWithOptionsAsync(HSTRING fullName, unsigned options,
-                                                            abi::IDeploymentOperation** operation) override {
+                                                            served::DeploymentOperation** operation) override {
         const std::string name = Utf8(fullName);
         char flags[16];
         std::snprintf(flags, sizeof flags, "0x%X", options);
@@ -485,55 +560,66 @@ public:
         });
     }
 
-    // Never called by the registration.
-    HRESULT STDMETHODCALLTYPE AddPackageAsync(abi::Untyped, abi::Untyped, unsigned, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UpdatePackageAsync(abi::Untyped, abi::Untyped, unsigned, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemovePackageAsync(HSTRING, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE StagePackageAsync(abi::Untyped, abi::Untyped, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RegisterPackageAsync(abi::Untyped, abi::Untyped, unsigned, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPackages(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityId(HSTRING, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPackagesByNamePublisher(HSTRING, HSTRING, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityIdNamePublisher(HSTRING, HSTRING, HSTRING, abi::Untyped*) override {
-        return E_NOTIMPL;
+    // Never called by the registration: a call that lands here was made from the wrong slot.
+    HRESULT STDMETHODCALLTYPE AddPackageAsync(served::Any, served::Any, unsigned, served::Any*) override { return Stray("AddPackageAsync"); }
+    HRESULT STDMETHODCALLTYPE UpdatePackageAsync(served::Any, served::Any, unsigned, served::Any*) override { return Stray("UpdatePackageAsync"); }
+    HRESULT STDMETHODCALLTYPE RemovePackageAsync(HSTRING, served::Any*) override { return Stray("RemovePackageAsync"); }
+    HRESULT STDMETHODCALLTYPE StagePackageAsync(served::Any, served::Any, served::Any*) override { return Stray("StagePackageAsync"); }
+    HRESULT STDMETHODCALLTYPE RegisterPackageAsync(served::Any, served::Any, unsigned, served::Any*) override { return Stray("RegisterPackageAsync"); }
+    HRESULT STDMETHODCALLTYPE FindPackages(served::Any*) override { return Stray("FindPackages"); }
+    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityId(HSTRING, served::Any*) override { return Stray("FindPackagesByUserSecurityId"); }
+    HRESULT STDMETHODCALLTYPE FindPackagesByNamePublisher(HSTRING, HSTRING, served::Any*) override { return Stray("FindPackagesByNamePublisher"); }
+    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityIdNamePublisher(HSTRING, HSTRING, HSTRING, served::Any*) override {
+        return Stray("FindPackagesByUserSecurityIdNamePublisher");
     }
-    HRESULT STDMETHODCALLTYPE FindUsers(HSTRING, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPackageState(HSTRING, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CleanupPackageForUserAsync(HSTRING, HSTRING, abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityIdPackageFamilyName(HSTRING, HSTRING, abi::Untyped*) override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE FindUsers(HSTRING, served::Any*) override { return Stray("FindUsers"); }
+    HRESULT STDMETHODCALLTYPE SetPackageState(HSTRING, int) override { return Stray("SetPackageState"); }
+    HRESULT STDMETHODCALLTYPE CleanupPackageForUserAsync(HSTRING, HSTRING, served::Any*) override { return Stray("CleanupPackageForUserAsync"); }
+    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityIdPackageFamilyName(HSTRING, HSTRING, served::Any*) override {
+        return Stray("FindPackagesByUserSecurityIdPackageFamilyName");
     }
-    HRESULT STDMETHODCALLTYPE FindProvisionedPackages(abi::Untyped*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RegisterPackageByUriAsync(abi::IUri*, abi::Untyped, abi::IDeploymentOperation**) override {
+    HRESULT STDMETHODCALLTYPE AddPackageByAppInstallerFileAsync(served::Any, int, served::Any, served::Any*) override {
+        return Stray("AddPackageByAppInstallerFileAsync");
+    }
+    HRESULT STDMETHODCALLTYPE RequestAddPackageByAppInstallerFileAsync(served::Any, int, served::Any, served::Any*) override {
+        return Stray("RequestAddPackageByAppInstallerFileAsync");
+    }
+    HRESULT STDMETHODCALLTYPE RegisterPackageByUriAsync(IInspectable*, served::Any, served::DeploymentOperation**) override {
+        return Stray("RegisterPackageByUriAsync");
+    }
+
+private:
+    static HRESULT Stray(const char* method) {
+        Record({"Stray", method});
         return E_NOTIMPL;
     }
 };
 
 // The factory of one class: instances of it, and for the Uri class its creator from text.
-class Factory final : public Object<IActivationFactory, abi::IUriFactory> {
+class Factory final : public Object<IActivationFactory, served::UriRuntimeClassFactory> {
 public:
     explicit Factory(std::string name) : name_(std::move(name)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (name_ == "Windows.Foundation.Uri")
             return Answer(iid, object, {{&IID_IActivationFactory, static_cast<IActivationFactory*>(this)},
-                                        {&abi::kIUriFactory, static_cast<abi::IUriFactory*>(this)}});
+                                        {&IID_OF(kUriRuntimeClassFactory), static_cast<served::UriRuntimeClassFactory*>(this)}});
         return Answer(iid, object, {{&IID_IActivationFactory, static_cast<IActivationFactory*>(this)}});
     }
     HRESULT STDMETHODCALLTYPE ActivateInstance(IInspectable** instance) override {
         *instance = nullptr;
         if (name_ == "Windows.Management.Deployment.PackageManager")
-            *instance = static_cast<abi::IPackageManager*>(new PackageManager());
+            *instance = static_cast<served::PackageManager1*>(new PackageManager());
         else if (name_ == "Windows.Management.Deployment.StagePackageOptions")
-            *instance = new Options(abi::kIStagePackageOptions);
+            *instance = new Options(IID_OF(kStagePackageOptions));
         else if (name_ == "Windows.Management.Deployment.AddPackageOptions")
-            *instance = new Options(abi::kIAddPackageOptions);
+            *instance = new Options(IID_OF(kAddPackageOptions));
         return *instance ? S_OK : E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE CreateUri(HSTRING uri, abi::IUri** made) override {
+    HRESULT STDMETHODCALLTYPE CreateUri(HSTRING uri, IInspectable** made) override {
         *made = new Uri(Utf8(uri));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateWithRelativeUri(HSTRING, HSTRING, abi::IUri** made) override {
+    HRESULT STDMETHODCALLTYPE CreateWithRelativeUri(HSTRING, HSTRING, IInspectable** made) override {
         *made = nullptr;
         return E_NOTIMPL;
     }

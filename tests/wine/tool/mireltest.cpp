@@ -18,6 +18,9 @@
 //                                       as stored (UTF-16 for a string); KEY starts with HKCU\ or
 //                                       HKLM\, else it is under HKEY_CLASSES_ROOT
 //   mireltest queries KEY VALUE ...     the same for each pair, in one run; VALUE - is the default
+//   mireltest linkkey KEY TARGET        KEY made a registry link to TARGET (a native key name,
+//                                       \Registry\Machine\...), as an account may in its hive
+//   mireltest unlinkkey KEY             the link KEY itself deleted
 //   mireltest time COMMAND_LINE DIR [box|yes]  milliseconds from start to exit, or to the first
 //                                       box (which is then answered No); with yes, the first box
 //                                       is answered Yes at once and the time runs to the exit
@@ -667,6 +670,30 @@ int Query(std::wstring subKey, const wchar_t* valueName) {
     return 0;
 }
 
+// Makes subKey (HKCU\... or HKLM\...) a registry link to target, a key's native name
+// (\Registry\Machine\Software\...), as any account may in its own hive.
+int LinkKey(std::wstring subKey, const wchar_t* target) {
+    HKEY root = SplitRoot(subKey);
+    RegistryKey key;
+    LONG status = ::RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+    if (status == ERROR_SUCCESS)
+        status = ::RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target),
+                                  static_cast<DWORD>(::lstrlenW(target) * sizeof(wchar_t)));
+    Write("{\"status\": " + std::to_string(status) + "}\n");
+    return status == ERROR_SUCCESS ? 0 : 1;
+}
+
+// Deletes the link key itself, never what it links to.
+int UnlinkKey(std::wstring subKey) {
+    HKEY root = SplitRoot(subKey);
+    RegistryKey key;
+    LONG status = ::RegOpenKeyExW(root, subKey.c_str(), REG_OPTION_OPEN_LINK, DELETE, key.put());
+    if (status == ERROR_SUCCESS) status = ::RegDeleteKeyW(key.get(), L"");
+    Write("{\"status\": " + std::to_string(status) + "}\n");
+    return status == ERROR_SUCCESS ? 0 : 1;
+}
+
 void EnablePrivilege(const wchar_t* name) {
     KernelHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put())) return;
@@ -1003,6 +1030,8 @@ int wmain() {
         for (int i = 2; i + 1 < count; i += 2) Query(argv[i], std::wstring(argv[i + 1]) == L"-" ? nullptr : argv[i + 1]);
         return 0;
     }
+    if (command == L"linkkey" && count >= 4) return LinkKey(argv[2], argv[3]);
+    if (command == L"unlinkkey") return UnlinkKey(argv[2]);
     if (command == L"hide") return ::SetFileAttributesW(argv[2], FILE_ATTRIBUTE_HIDDEN) ? 0 : 1;
     if (command == L"syserror") return SystemError(static_cast<DWORD>(_wtoi(argv[2])));
     if (command == L"short") return ShortName(argv[2]);
