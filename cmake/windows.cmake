@@ -72,24 +72,36 @@ mirel_dated(mireltest)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # One rule for every 64-bit program that ships (the handler, the registration program and its
     # custom action): built without exceptions or RTTI, so that nothing can throw across their
-    # entries; their memory comes from the C++ library (its containers and new), and an allocation
-    # that fails ends the process (which the installers count as a refusal), but for the handler's
-    # COM objects, made with new (std::nothrow) so that whoever asks for one hears E_OUTOFMEMORY;
-    # their C and C++ runtimes are linked in, so that they need only what Windows has.
+    # entries. The registration program and its custom action take their memory from the C++
+    # library (its containers and new): an allocation that fails ends them, which the installers
+    # count as a refusal; their C and C++ runtimes are linked in, so that they need only what
+    # Windows has.
     function(mirel_shipped_64 target)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_options(${target} PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
         target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
         mirel_dated(${target})
     endfunction()
-    # The handler asks for the Windows directory as the program does, through its own import of it.
-    add_library(MirelMenu SHARED menu/mirel_menu.cpp menu/win32/windows_directory.cpp platform/windows_directory.cpp
-                platform/text.cpp platform/text_conversion.cpp platform/win32/code_page.cpp
-                platform/win32/wide_functions.cpp platform/win32/system_message.cpp)
+    # The handler, which Explorer's surrogate loads, has no C or C++ runtime at all (the same
+    # source is built for ARM64 by scripts/build-arm64.sh): it imports only Windows' own libraries,
+    # and its entry point is its own.
+    add_library(MirelMenu SHARED menu/mirel_menu.cpp menu/win32/freestanding.cpp platform/win32/system_message.cpp
+                menu/MirelMenu.def)
+    target_include_directories(MirelMenu PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
-    target_link_libraries(MirelMenu PRIVATE ole32 shell32 shlwapi user32 advapi32 uuid)
+    target_compile_options(MirelMenu PRIVATE -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-threadsafe-statics
+                           -fno-asynchronous-unwind-tables)
+    target_link_options(MirelMenu PRIVATE -nostdlib -Wl,--entry,MirelMenuEntry -Wl,--gc-sections -s)
+    target_link_libraries(MirelMenu PRIVATE kernel32 user32 ole32 shlwapi shell32 advapi32)
     set_target_properties(MirelMenu PROPERTIES PREFIX "" OUTPUT_NAME MirelMenu)
-    mirel_shipped_64(MirelMenu)
+    mirel_dated(MirelMenu)
+    # The tests' player of Explorer's part for the handler, built as the handler is, so that the
+    # same cases run on x64 and on ARM64 (scripts/build-arm64.sh builds its ARM64 twin).
+    add_executable(menutest tests/wine/tool/menutest.cpp menu/win32/freestanding.cpp)
+    target_compile_definitions(menutest PRIVATE _WIN32_WINNT=0x0A00)
+    target_compile_options(menutest PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+    target_link_options(menutest PRIVATE -nostdlib -Wl,--entry,MenuTestEntry -mconsole)
+    target_link_libraries(menutest PRIVATE kernel32 user32 shell32 ole32)
     # Windows 11's first menu registered through the deployment service itself: MirelRegister.exe
     # for the setup program, MirelAction.dll (a custom action) for the x64 package, the same code.
     target_compile_options(first_menu_registration PRIVATE ${MIREL_LEAN_OPTIONS})

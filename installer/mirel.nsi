@@ -292,7 +292,8 @@ SectionEnd
 
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
 ; no unsigned package). The registration only adds: the version already there is left as it is,
-; a newer one is staged and provisioned over it, nothing is removed first. Where it is refused,
+; a newer one is staged beside it, the family is provisioned only where it is not yet, nothing
+; is removed first. Where it is refused,
 ; the setup goes on with the classic verb alone and says why in its details.
 Section "Windows 11 の新しい右クリック メニューに表示" SectionMenu
     Call FirstMenuApplies
@@ -303,7 +304,14 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     !insertmacro QuietOutPath "${MENU_FOLDER}"
     SetOverwrite try
     StrCpy $R7 ""
-    !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
+    ; The handler that the machine's Explorer loads: ARM64 code on Windows 11 on ARM, whose
+    ; surrogate loads no x64 code, else x64 (IsWow64Process2's native machine: this 32-bit
+    ; process runs emulated there, and GetNativeSystemInfo would say x86).
+    ${If} ${IsNativeARM64}
+        !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL_ARM64}" "${MENU_DLL}"
+    ${Else}
+        !insertmacro PutInMenuFolder "${DIST}\${MENU_DLL}" "${MENU_DLL}"
+    ${EndIf}
     !insertmacro PutInMenuFolder "${DIST}\mirel.exe" "mirel.exe"
     !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_STORE_LOGO}" "${MENU_STORE_LOGO}"
     !insertmacro PutInMenuFolder "${MENU_ASSETS}\${MENU_LOGO_150}" "${MENU_LOGO_150}"
@@ -347,11 +355,12 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     ${EndIf}
 SectionEnd
 
-; The first menu takes packaged commands on x64 Windows 11 (build 22000 and later) only; on ARM64
-; a 64-bit x64 handler does not load. $0 is "yes" where it applies.
+; The first menu takes packaged commands on 64-bit Windows 11 (build 22000 and later), x64 or
+; ARM64, each with a handler of its own. $0 is "yes" where it applies.
 Function FirstMenuApplies
     StrCpy $0 "no"
     ${If} ${IsNativeAMD64}
+    ${OrIf} ${IsNativeARM64}
         SetRegView 64
         ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
         SetRegView default

@@ -4,6 +4,12 @@
 // library, so Invoke starts the program itself, once for each folder, with exactly the command
 // line that the classic verb gives: <Windows directory>\mirel.exe <folder>. The program then asks
 // and links as it always does.
+//
+// It is built for x64 and for ARM64 from this one source, with no C or C++ runtime at all: what
+// Explorer's surrogate loads needs nothing but Windows' own libraries, and nothing in it can end
+// that process. Texts live in fixed buffers, objects on the process heap (a refused allocation is
+// E_OUTOFMEMORY to whoever asked), interface IDs come from __uuidof, and the DLL's entry point is
+// its own (MirelMenuEntry).
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -12,14 +18,9 @@
 #include <shlwapi.h>
 #include <shobjidl.h>
 
-#include <new>
-#include <optional>
-#include <string>
-
 #include "platform/win32/handle.h"
 #include "platform/win32/system_message.h"
-#include "platform/win32/wide_cast.h"
-#include "platform/windows_directory.h"
+#include "platform/windows_directory_limit.h"
 #include "res/version.h"
 
 namespace {
@@ -34,6 +35,10 @@ const wchar_t kApplicationTitle[] = L"" MIREL_PRODUCT_NAME;
 const wchar_t kCannotStart[] = L"mirel.exe を起動できませんでした。";
 const wchar_t kReinstall[] = L"" MIREL_REINSTALL_ADVICE;
 
+// The program's full path: the Windows directory (within the product's one limit), then this.
+const wchar_t kProgramName[] = L"\\mirel.exe";
+constexpr int kProgramPathCapacity = platform::kWindowsDirectoryCapacity + sizeof kProgramName / sizeof(wchar_t);
+
 CLSID CommandClass() {
     CLSID clsid = {};
     ::CLSIDFromString(L"" MIREL_MENU_CLSID, &clsid);
@@ -43,12 +48,14 @@ CLSID CommandClass() {
 // A text that the shell allocated.
 using ShellText = platform::win32::TaskMemory<LPWSTR>;
 
-// "<Windows directory>\mirel.exe", where the installers put the program: nothing when the
-// Windows directory cannot be had whole.
-std::optional<std::wstring> InstalledProgramPath() {
-    const std::optional<std::u16string> directory = platform::WindowsDirectory();
-    if (!directory) return std::nullopt;
-    return std::wstring(platform::win32::AsWide(directory->c_str())) + L"\\mirel.exe";
+// "<Windows directory>\mirel.exe", where the installers put the program, into path (room for
+// kProgramPathCapacity units at least): false when the Windows directory cannot be had whole. The machine's own Windows directory, which Terminal
+// Services never swaps for a per-user one, whatever program loaded the handler.
+bool InstalledProgramPath(wchar_t* path) {
+    const UINT length = ::GetSystemWindowsDirectoryW(path, platform::kWindowsDirectoryCapacity);
+    if (length == 0 || length >= platform::kWindowsDirectoryCapacity) return false;
+    ::lstrcpynW(path + length, kProgramName, kProgramPathCapacity - static_cast<int>(length));
+    return true;
 }
 
 // The file-system path of one selected item, when it is a folder of the file system.
@@ -75,7 +82,7 @@ bool RecordedAsFolder(IShellItemArray* items, DWORD index) {
     if (!::SHGetPathFromIDListEx(list.get(), path, MAX_PATH, GPFIDL_DEFAULT) || !path[0]) return false;
     platform::win32::ComRef<IShellFolder> parent;
     PCUITEMID_CHILD child = nullptr;
-    if (FAILED(::SHBindToParent(list.get(), IID_IShellFolder, parent.put_void(), &child))) return false;
+    if (FAILED(::SHBindToParent(list.get(), __uuidof(IShellFolder), parent.put_void(), &child))) return false;
     WIN32_FIND_DATAW recorded = {};
     if (FAILED(::SHGetDataFromIDListW(parent.get(), child, SHGDFIL_FINDDATA, &recorded, sizeof recorded))) return false;
     // A zip file is a folder of the shell but a file here: no folder to link.
@@ -127,24 +134,27 @@ void HideTheClassicVerbForThisAccount() {
 }
 
 // Tells the user, in a box of the program's title owned by the menu's window, that the program
-// could not be started and why.
+// could not be started and why (the system's words, or the code where it has none).
 void TellCannotStart(HWND owner, DWORD error) {
     const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
-    const std::wstring text = std::wstring(kCannotStart) + L"\r\n\r\n" +
-                              (reason.valid() ? std::wstring(reason.get()) : std::to_wstring(error)) + L"\r\n\r\n" + kReinstall;
-    ::MessageBoxW(owner, text.c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
+    wchar_t code[32];
+    ::wsprintfW(code, L"エラー コード %lu", error);
+    // wsprintfW writes at most 1024 units; the texts here come to well under that.
+    wchar_t text[1024];
+    ::wsprintfW(text, L"%s\r\n\r\n%s\r\n\r\n%s", kCannotStart, reason.valid() ? reason.get() : code, kReinstall);
+    ::MessageBoxW(owner, text, kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 // Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
-DWORD StartProgramFor(const std::wstring& program, const wchar_t* folder) {
+DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
     // The command line is written anew, since CreateProcessW may write into it.
-    std::wstring commandLine = program + L" " + folder;
+    wchar_t commandLine[kProgramPathCapacity + 1 + MAX_PATH];
+    ::wsprintfW(commandLine, L"%s %s", program, folder);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The program named by its full path, never looked for along a search path.
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
+    if (!::CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return ::GetLastError();
     const platform::win32::KernelHandle thread(process.hThread), started(process.hProcess);
     // The question it asks comes to the front, not behind Explorer's window.
@@ -155,15 +165,18 @@ DWORD StartProgramFor(const std::wstring& program, const wchar_t* folder) {
 // An object that cannot be had answers E_OUTOFMEMORY to whoever asked for it.
 class FolderCommand final : public IExplorerCommand, public IObjectWithSite {
 public:
-    static FolderCommand* Create() { return new (std::nothrow) FolderCommand(); }
+    // From the process heap; an allocation that fails gives null, and no object is made.
+    static void* operator new(decltype(sizeof 0) size) noexcept { return ::HeapAlloc(::GetProcessHeap(), 0, size); }
+    static void operator delete(void* object) noexcept { ::HeapFree(::GetProcessHeap(), 0, object); }
+    static FolderCommand* Create() { return new FolderCommand(); }
     FolderCommand(const FolderCommand&) = delete;
     FolderCommand& operator=(const FolderCommand&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IExplorerCommand) {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IExplorerCommand)) {
             *object = static_cast<IExplorerCommand*>(this);
-        } else if (iid == IID_IObjectWithSite) {
+        } else if (iid == __uuidof(IObjectWithSite)) {
             *object = static_cast<IObjectWithSite*>(this);
         } else {
             *object = nullptr;
@@ -187,9 +200,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetIcon(IShellItemArray*, LPWSTR* icon) override {
         if (!icon) return E_POINTER;
         *icon = nullptr;
-        const std::optional<std::wstring> program = InstalledProgramPath();
-        if (!program) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-        return ::SHStrDupW((*program + L",0").c_str(), icon);
+        wchar_t program[kProgramPathCapacity + 2];
+        if (!InstalledProgramPath(program))
+            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        ::lstrcatW(program, L",0");
+        return ::SHStrDupW(program, icon);
     }
     HRESULT STDMETHODCALLTYPE GetToolTip(IShellItemArray*, LPWSTR* tip) override {
         if (tip) *tip = nullptr;
@@ -212,8 +227,8 @@ public:
     // Once for the whole selection: the program once for each folder, as the classic verb runs.
     HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
         if (!AppliesTo(items, false)) return E_INVALIDARG;
-        const std::optional<std::wstring> program = InstalledProgramPath();
-        if (!program) {
+        wchar_t program[kProgramPathCapacity];
+        if (!InstalledProgramPath(program)) {
             TellCannotStart(OwnerWindow(), ERROR_FILENAME_EXCED_RANGE);
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         }
@@ -222,7 +237,7 @@ public:
         for (DWORD i = 0; i < count; ++i) {
             ShellText folder;
             if (!FolderPath(items, i, folder)) continue;
-            if (const DWORD error = StartProgramFor(*program, folder.get())) {
+            if (const DWORD error = StartProgramFor(program, folder.get())) {
                 TellCannotStart(OwnerWindow(), error);
                 return HRESULT_FROM_WIN32(error);
             }
@@ -265,9 +280,11 @@ private:
 
 class Factory final : public IClassFactory {
 public:
+    // Made when the DLL is loaded, with nothing to run: the DLL has no runtime to run constructors.
+    constexpr Factory() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IClassFactory)) {
             *object = static_cast<IClassFactory*>(this);
             return S_OK;
         }
@@ -294,15 +311,19 @@ public:
     }
 };
 
-Factory g_factory;
+constinit Factory g_factory;
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+// Exported by name (menu/MirelMenu.def), as COM asks for them.
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (clsid != CommandClass()) return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(iid, object);
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 ? S_OK : S_FALSE; }
+
+// The DLL's entry point: nothing to set up or take down.
+extern "C" BOOL WINAPI MirelMenuEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }

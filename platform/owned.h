@@ -1,15 +1,24 @@
 // Owns one resource that the system handed out (a handle, a key, a block of memory, an interface)
 // and gives it back, once, with the function that belongs to its kind, when its owner goes.
 // Handle is the resource's type, Close the function that gives it back, and Invalid the value
-// that holds none (0, or -1 for the handles of files and searches).
+// that holds none (0, or -1 for the handles of files and searches). It needs nothing of the C++
+// library, so that the handler, which is built without one, has its owners too.
 #pragma once
-
-#include <cstdint>
-#include <type_traits>
 
 namespace platform {
 
-template <typename Handle, auto Close, std::intptr_t Invalid = 0>
+namespace owned {
+template <typename T>
+struct IsPointer {
+    static constexpr bool value = false;
+};
+template <typename T>
+struct IsPointer<T*> {
+    static constexpr bool value = true;
+};
+}  // namespace owned
+
+template <typename Handle, auto Close, __INTPTR_TYPE__ Invalid = 0>
 class Owned {
 public:
     Owned() = default;
@@ -27,7 +36,7 @@ public:
     }
 
     static Handle none() {
-        if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<Handle>(Invalid);
+        if constexpr (owned::IsPointer<Handle>::value) return reinterpret_cast<Handle>(Invalid);
         else return static_cast<Handle>(Invalid);
     }
     bool valid() const { return handle_ != none(); }

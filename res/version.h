@@ -51,6 +51,9 @@
 #define MIREL_MENU_PACKAGE_NAME "MirelTeam.MirelFavorites.Menu"
 #define MIREL_MENU_VERB_ID "MirelAddToFavorites"
 #define MIREL_MENU_DLL "MirelMenu.dll"
+/* The handler built for ARM64, as the release carries it beside the x64 one: the installers put
+   one of the two under MIREL_MENU_DLL, as the machine's own architecture needs. */
+#define MIREL_MENU_DLL_ARM64 "MirelMenu-arm64.dll"
 /* The command's title in that menu (the classic verb's caption, without its access key), which
    the installers' pages name too. */
 #define MIREL_MENU_TITLE "お気に入りに追加"

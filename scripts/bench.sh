@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 scripts/build.sh >/dev/null
 /usr/bin/python3 bench/bench.py "$@"
+/usr/bin/python3 bench/handler.py "$@"

@@ -11,14 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
-    if [ -z "$SOURCE_DATE_EPOCH" ]; then
-        echo "build.sh: no commit to date the release from (not a git checkout?): set SOURCE_DATE_EPOCH." >&2
-        exit 1
-    fi
-fi
-export SOURCE_DATE_EPOCH
+. scripts/source-date.sh
 stamp() { touch -h -d "@$SOURCE_DATE_EPOCH" "$@"; }
 
 signing=
@@ -41,12 +34,17 @@ cmake --build build/win -j"$(nproc)"
 # stand-in for Explorer.
 cmake --preset windows64 >/dev/null
 cmake --build build/win64 -j"$(nproc)"
+# The same handler for Windows 11 on ARM64, whose Explorer loads no x64 code.
+scripts/build-arm64.sh >/dev/null
+menu_arm64=$(/usr/bin/python3 tools/product.py menu_dll_arm64)
 rm -rf dist
 cmake --install build/win >/dev/null
 cp build/win64/MirelMenu.dll dist/
+cp build/arm64/MirelMenu.dll "dist/$menu_arm64"
 sign dist/mirel.exe
 sign dist/Vb5stkit.dll
 sign dist/MirelMenu.dll
+sign "dist/$menu_arm64"
 # The first menu's registration: the x64 package's custom action and the setup's program, signed
 # before the installers carry them.
 cp build/win64/MirelAction.dll build/MirelAction.dll
@@ -89,10 +87,11 @@ sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi
 stamp dist/*
-(cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll mirel-menu.msix mirel-setup.exe mirel.msi mirel-x64.msi > SHA256SUMS)
+(cd dist && sha256sum mirel.exe Vb5stkit.dll MirelMenu.dll "$menu_arm64" mirel-menu.msix mirel-setup.exe mirel.msi \
+    mirel-x64.msi > SHA256SUMS)
 # A release is reproducible only with the same tools: their Debian packages and versions.
 for package in g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 \
-               mingw-w64-common wixl msitools osslsigncode python3; do
+               mingw-w64-common clang-19 lld-19 llvm-19 wixl msitools osslsigncode python3; do
     printf '%s %s\n' "$package" "$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo none)"
 done > dist/TOOLVERSIONS
 # makensis is not Debian 12's: the one that built the setup names itself.

@@ -107,17 +107,28 @@ for library in $(imports "$dll"); do
 done
 check_wide_imports Vb5stkit.dll "$dll"
 
-# Windows 11's first-menu command: a 64-bit in-process server (PE32+, x86-64) with the two
-# entries COM asks for, and nothing but what Windows itself has.
+# Windows 11's first-menu command: a 64-bit in-process server with the two entries COM asks for,
+# built for x64 (PE32+, x86-64) and for ARM64 (binutils cannot read ARM64 files: llvm-objdump
+# does), each importing nothing but Windows' own libraries, no C runtime among them.
+handler_imports_only_windows() {
+    local name=$1 dump=$2 library
+    for entry in DllGetClassObject DllCanUnloadNow; do
+        grep -Eq "(\\[ *[0-9]+\\]|^ +[0-9]+ +0x[0-9a-f]+) +$entry\$" <<<"$dump" || fail "$name does not export $entry"
+    done
+    for library in $(imports "$dump"); do
+        case $library in kernel32.dll|ole32.dll|shell32.dll|shlwapi.dll|user32.dll|advapi32.dll) ;; *) fail "$name imports $library" ;; esac
+    done
+}
 menu=$(objdump -p dist/MirelMenu.dll)
 grep -q 'Magic[[:space:]]*020b' <<<"$menu" || fail "MirelMenu.dll is not PE32+"
 grep -q 'file format pei-x86-64' <<<"$menu" || fail "MirelMenu.dll is not for x86-64"
-for entry in DllGetClassObject DllCanUnloadNow; do
-    grep -Eq "\\[ *[0-9]+\\] $entry\$" <<<"$menu" || fail "MirelMenu.dll does not export $entry"
-done
-for library in $(imports "$menu"); do
-    case $library in kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll|shlwapi.dll|user32.dll|advapi32.dll) ;; *) fail "MirelMenu.dll imports $library" ;; esac
-done
+handler_imports_only_windows MirelMenu.dll "$menu"
+menu_arm64=$(/usr/bin/python3 tools/product.py menu_dll_arm64)
+arm64=$(llvm-objdump-19 -p "dist/$menu_arm64")
+arm64_format=$(llvm-objdump-19 -f "dist/$menu_arm64")
+grep -q 'Magic[[:space:]]*020b' <<<"$arm64" || fail "$menu_arm64 is not PE32+"
+grep -q 'file format coff-arm64' <<<"$arm64_format" || fail "$menu_arm64 is not for ARM64"
+handler_imports_only_windows "$menu_arm64" "$arm64"
 
 icons=$(icotool -l res/mirel.ico)
 expected='--icon --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2

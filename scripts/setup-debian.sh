@@ -9,6 +9,7 @@ packages=(
     wine wine32:i386 wine64 xvfb xauth locales fonts-ipafont-gothic
     liblnk-utils icoutils wixl msitools python3-olefile osslsigncode openssl git strace e2fsprogs
     libicu72 scons zlib1g-dev dpkg-dev
+    clang-19 lld-19 llvm-19 qemu-user-static debootstrap
 )
 
 as_root() {

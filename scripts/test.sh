@@ -26,11 +26,15 @@ part "Windows build"
 scripts/build.sh
 scripts/check-binaries.sh
 
+part "Windows 11 on ARM: the ARM64 handler in Debian's arm64 Wine under qemu-user"
+scripts/arm64-lane.sh
+
 part "A release: the same bytes from any folder, and signed when a certificate is given"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
 
 part "The benchmark, briefly (its figures are printed, not judged; a run that hangs fails here)"
 timeout 600 /usr/bin/python3 bench/bench.py --pairs 3
+timeout 600 /usr/bin/python3 bench/handler.py --pairs 3
 
 part "Under Wine"
 # Each module (and each locale) in a worker of its own, with its own prefix and display; one

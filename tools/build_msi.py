@@ -57,15 +57,22 @@ X86_COMPONENT_CODES = {
 }
 
 
-# The x64 package's alone: Windows 11's first menu.
-FIRST_MENU_COMPONENT_CODE = "7c2e9a41-3b6d-4f58-9e17-5d8a0c4b2f63"
+# The x64 package's alone: Windows 11's first menu, its files and its handler for each machine (the
+# handler had been one of the files' component, whose code was 7c2e9a41-3b6d-4f58-9e17-5d8a0c4b2f63).
+FIRST_MENU_COMPONENT_CODES = {
+    "FirstMenuGuid": "4b7e1d92-6c3a-4e85-a1f0-9d2c7b5e8a34",
+    "FirstMenuHandlerGuid": "e81a5c37-2d9f-4b06-8c4e-1f7a3b9d6c25",
+    "FirstMenuHandlerArm64Guid": "93d6f2a8-7b14-4c5e-9a03-6e8b1c4d7f52",
+}
+# Which handler a machine gets, by its own architecture (the registry's 64-bit view).
+HANDLER_CONDITIONS = {"FirstMenuHandler": 'MIRELNATIVEARCH = "AMD64"', "FirstMenuHandlerArm64": 'MIRELNATIVEARCH = "ARM64"'}
 
 
 def component_codes(platform):
     if platform == "x86":
         return dict(X86_COMPONENT_CODES)
     codes = {name: str(uuid.uuid5(uuid.UUID(code), platform)) for name, code in X86_COMPONENT_CODES.items()}
-    return dict(codes, FirstMenuGuid=FIRST_MENU_COMPONENT_CODE)
+    return dict(codes, **FIRST_MENU_COMPONENT_CODES)
 
 
 # Windows 11's first menu, registered by MirelAction.dll (a DLL custom action, deferred), which
@@ -85,8 +92,8 @@ CONTINUES_ON_FAILURE = 0x40
 ROLLBACK = 0x100
 DEFERRED = 0x400
 AS_THE_SYSTEM = 0x800
-FIRST_MENU_CONDITION = ('FIRSTMENU = "0" OR MIRELNATIVEARCH <> "AMD64" OR MIRELBUILDNUMBER < %s'
-                        % product.facts()["first_menu_build"])
+FIRST_MENU_CONDITION = ('FIRSTMENU = "0" OR (MIRELNATIVEARCH <> "AMD64" AND MIRELNATIVEARCH <> "ARM64") OR '
+                        'MIRELBUILDNUMBER < %s' % product.facts()["first_menu_build"])
 MENU_FOLDER = "[MirelMenuFolder]"
 # The custom action's DLL, as scripts/build.sh leaves it (signed, in a signed build).
 MENU_ACTION = "build/MirelAction.dll"
@@ -181,7 +188,8 @@ def package_code_for(version, platform, first_menu=None):
     digest = hashlib.sha256((version + "/" + platform).encode())
     carried = [ROOT / "dist" / name for name in FILES]
     if first_menu:
-        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"], ROOT / MENU_ACTION]
+        carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"],
+                    ROOT / "dist" / product.facts()["menu_dll_arm64"], ROOT / MENU_ACTION]
         carried += sorted((ROOT / "build" / "menu-assets").glob("*.png"))
     for path in carried + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h", Path(__file__)]:
         digest.update(path.read_bytes())
@@ -386,6 +394,9 @@ def the_first_menus_custom_actions(package, facts, first_menu, **_):
         return
     msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
              % sql_text(FIRST_MENU_CONDITION))
+    for component, condition in HANDLER_CONDITIONS.items():
+        msibuild(package, "-q", "UPDATE `Component` SET `Condition` = %s WHERE `Component` = %s"
+                 % (sql_text(condition), sql_text(component)))
     actions = first_menu_actions(facts, build_msix.family_of(first_menu), build_msix.full_name_of(first_menu))
     with tempfile.TemporaryDirectory() as scratch:
         table = Path(scratch) / "CustomAction.idt"
@@ -472,7 +483,7 @@ def main():
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], SetupUninstallKey=facts["setup_uninstall_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["menu_folder_name"],
-                     MenuDll=facts["menu_dll"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
+                     MenuDll=facts["menu_dll"], MenuDllArm64=facts["menu_dll_arm64"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
                      MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
                      MenuLogo44=facts["menu_logo_44"], MenuPackageFile=facts["menu_package_file"],
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",

@@ -134,7 +134,10 @@ def manifests(url, dist, version=None, homepage=None):
              # The name of the setup's key under Uninstall.
              "ProductCode": "Mirel", "UpgradeBehavior": "install", "ElevationRequirement": "elevatesSelf",
              "MinimumOSVersion": "5.0.0.0", **unsupported, "ExpectedReturnCodes": setup_codes}
-    installers = [dict({"Architecture": "x86"}, **setup), dict({"Architecture": "x64"}, **setup)]
+    # Windows on ARM runs the 32-bit setup emulated (Windows 10 on ARM from its first release,
+    # 1709); the setup itself puts the ARM64 handler of the first menu on Windows 11 on ARM.
+    installers = [dict({"Architecture": "x86"}, **setup), dict({"Architecture": "x64"}, **setup),
+                  dict({"Architecture": "arm64"}, **dict(setup, MinimumOSVersion="10.0.16299.0"))]
     minimum = {"x86": "5.1.2600.0", "x64": "5.2.3790.0"}  # Windows Installer 3.1: XP SP2; x64: XP x64
     for platform in product.PLATFORMS:
         package = dist / product.PACKAGE_NAMES[platform]
@@ -152,6 +155,11 @@ def manifests(url, dist, version=None, homepage=None):
             # It refuses 64-bit Windows (mirel-x64.msi is for those), where winget would run x86.
             installer["UnsupportedOSArchitectures"] = ["x64", "arm64"]
         installers.append(installer)
+        if platform == "x64":
+            # The x64 package is Windows 11 on ARM's too: its x64 parts run there under the x64
+            # emulation that Windows 11 has (Windows 10 on ARM emulates x86 only), and it puts
+            # the ARM64 handler of the first menu in place.
+            installers.append(dict(installer, Architecture="arm64", MinimumOSVersion="10.0.22000.0"))
     return {
         identifier + ".yaml": render("version", dict(common, DefaultLocale="ja-JP", ManifestType="version",
                                                        ManifestVersion=MANIFEST_VERSION)),

@@ -1,7 +1,5 @@
 #include "platform/win32/system_message.h"
 
-#include <cstddef>
-
 namespace platform::win32 {
 
 namespace {
@@ -10,13 +8,14 @@ constexpr DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SY
 
 }  // namespace
 
+// Plain Win32, with nothing of the C or C++ library: the handler, built with neither, uses it too.
 // A message that ends in a line break would show as an empty line at the end of a box.
 LocalMemory<wchar_t*> SystemMessageW(DWORD error) {
     LocalMemory<wchar_t*> message;
     if (::FormatMessageW(kFlags, nullptr, error, 0, reinterpret_cast<wchar_t*>(message.put()), 0, nullptr) == 0) message.reset();
     if (!message.valid()) return message;
     wchar_t* text = message.get();
-    std::size_t end = 0;
+    SIZE_T end = 0;
     while (text[end] != L'\0') ++end;
     for (; end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n'); --end) text[end - 1] = L'\0';
     if (text[0] == L'\0') message.reset();

@@ -71,6 +71,10 @@ def locale_path(locale):
     return str(LOCALES)
 
 
+def json_lines(output):
+    """The JSON lines (one object a line) of a test program's output, in UTF-8."""
+    return [json.loads(line) for line in output.decode("utf-8", "replace").splitlines() if line.startswith("{")]
+
 class Display:
     """Xvfb on a free display number when there is no display to use."""
 
@@ -273,7 +277,7 @@ class Tool:
         start it, or it crashed): that fails with the tool's exit code and its error output, so the
         failure says why rather than as an empty answer further on."""
         done = self.prefix.run_wine([str(self.prefix.windows_path(self.path))] + list(args), timeout=timeout)
-        lines = [json.loads(line) for line in done.stdout.decode("utf-8", "replace").splitlines() if line.startswith("{")]
+        lines = json_lines(done.stdout)
         if not lines and not may_print_nothing:
             raise ToolFailed("mireltest %s printed nothing: exit code 0x%08X, error output: %s" % (
                 " ".join(args), done.returncode & 0xFFFFFFFF, done.stderr.decode("utf-8", "replace")[-3000:] or "(none)"))

@@ -16,7 +16,7 @@ import throwaway_signer  # noqa: E402
 import timestamp_authority  # noqa: E402
 
 RELEASE_URL = "https://example.org/mirel/0.0.1"
-FILES = ("mirel.exe", "Vb5stkit.dll", "MirelMenu.dll", "mirel-menu.msix", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
+FILES = ("mirel.exe", "Vb5stkit.dll", "MirelMenu.dll", "MirelMenu-arm64.dll", "mirel-menu.msix", "mirel-setup.exe", "mirel.msi", "mirel-x64.msi")
 
 
 def clone(where):

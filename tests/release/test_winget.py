@@ -113,7 +113,8 @@ def test_the_installers_are_the_files_just_built(manifests):
             assert entry["AppsAndFeaturesEntries"][0]["UpgradeCode"] == package_property(file, "UpgradeCode")
             assert GUID.match(entry["AppsAndFeaturesEntries"][0]["UpgradeCode"])
     assert sorted((entry["InstallerType"], entry["Architecture"], entry["InstallerUrl"].rsplit("/", 1)[1])
-                  for entry in found) == [("msi", "x64", "mirel-x64.msi"), ("msi", "x86", "mirel.msi"),
+                  for entry in found) == [("msi", "arm64", "mirel-x64.msi"), ("msi", "x64", "mirel-x64.msi"),
+                                          ("msi", "x86", "mirel.msi"), ("nullsoft", "arm64", "mirel-setup.exe"),
                                           ("nullsoft", "x64", "mirel-setup.exe"), ("nullsoft", "x86", "mirel-setup.exe")]
     alike = [(entry["InstallerType"], entry["Architecture"], entry.get("InstallerLocale"), entry["Scope"]) for entry in found]
     assert len(alike) == len(set(alike))
@@ -128,6 +129,8 @@ def test_what_winget_must_not_do_and_what_the_setups_exit_codes_mean_are_declare
     by_file = {(entry["InstallerUrl"].rsplit("/", 1)[1], entry["Architecture"]): entry for entry in found}
     assert by_file[("mirel.msi", "x86")]["UnsupportedOSArchitectures"] == ["x64", "arm64"]
     assert "UnsupportedOSArchitectures" not in by_file[("mirel-x64.msi", "x64")]
+    # On ARM, the x64 package needs Windows 11's x64 emulation.
+    assert by_file[("mirel-x64.msi", "arm64")]["MinimumOSVersion"] == "10.0.22000.0"
     installer_file = next(path for path in manifests.values() if loaded(path)["ManifestType"] == "installer")
     typed = yaml.safe_load(installer_file.read_text(encoding="utf-8"))["Installers"]
     expected = sorted((code, response) for code, response in product.SETUP_EXIT_CODES.values())

@@ -614,3 +614,34 @@ def test_a_registry_link_planted_in_the_accounts_classes_leads_no_removal_to_a_m
     finally:
         tool64.call("unlinkkey", ACCOUNT_VERB)
         windows11.run_wine(["reg", "delete", VICTIM, "/f", "/reg:64"])
+
+
+# Which handler the x64 package installs: the machine's own architecture, as Windows writes it in
+# the registry's 64-bit view (which emulation does not change), picks x64 code or ARM64 code for
+# the one file name the package's manifest gives. (The setup program asks IsWow64Process2, whose
+# native machine Wine always gives as x64: it is tried with x64 alone, in the tests above.)
+ENVIRONMENT = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+
+
+@pytest.mark.parametrize("architecture, handler", [("AMD64", FACTS["MIREL_MENU_DLL"]),
+                                                   ("ARM64", FACTS["MIREL_MENU_DLL_ARM64"])])
+def test_the_x64_package_puts_in_the_handler_of_the_machines_own_architecture(windows11, tool64, deployment,
+                                                                             architecture, handler):
+    windows11.run_wine(["reg", "add", ENVIRONMENT, "/v", "PROCESSOR_ARCHITECTURE", "/d", architecture, "/f", "/reg:64"],
+                       check=True)
+    try:
+        assert install_package(windows11) == 0
+        installed = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"] / FACTS["MIREL_MENU_DLL"]
+        assert installed.read_bytes() == (DIST / handler).read_bytes()
+        assert deployment.calls()[:2] == [("FindPackage", deployment.signed["full"]),
+                                          ("Stage", PACKAGE_FILE, MENU_FOLDER)]
+    finally:
+        windows11.run_wine(["reg", "add", ENVIRONMENT, "/v", "PROCESSOR_ARCHITECTURE", "/d", "AMD64", "/f", "/reg:64"],
+                           check=True)
+
+
+def test_the_setup_puts_in_the_x64_handler_on_x64_windows(windows11, deployment):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+
+    installed = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"] / FACTS["MIREL_MENU_DLL"]
+    assert installed.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()

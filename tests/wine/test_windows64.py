@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 
+import handler_cases
 import product
 import wineenv
 from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, REG_SZ, SETUP_NEWER_INSTALLED, SETUP_OTHER_INSTALLER, VERB_KEY,
@@ -18,6 +19,7 @@ from checks import (CAPTION, MACHINE_COMMAND, MACHINE_VERB, REG_SZ, SETUP_NEWER_
 from test_navigation_pane import CLASS, EXPECTED, FOLDER_NAME, NAMESPACE
 from checks import UNINSTALL, entries
 from test_one_product import INSTALL_FAILURE, NEWER_VERSION, newer_setup_in
+from handler_cases import ECS_ENABLED, SELECTIONS
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -220,12 +222,10 @@ def test_every_deployment_line_of_the_readme_does_what_it_says(prefix64, tool64,
 # Windows 11's first context menu: the folder command, MirelMenu.dll, registered as an in-process
 # server of the prefix (as its package declares it to Windows 11) and created by a 64-bit process,
 # as Explorer's COM surrogate creates it.
+# Which selections show the command, and the handler's every method, are the table of
+# handler_cases.py, run on x64 and ARM64 alike (test_handler_cases.py): what is tried here is what
+# only the real program shows, its question and its links, and the handler's hiding of the verb.
 MENU_CLSID = version_define("MIREL_MENU_CLSID")
-ECS_ENABLED, ECS_HIDDEN = 0, 2
-LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # 254 characters
-# The longest path the link library links (259 UTF-16 units), and one unit more.
-LONGEST_LINKED = LONG_FOLDER + "\\" + "g" * 4
-TOO_LONG_TO_LINK = LONG_FOLDER + "\\" + "h" * 5
 
 
 @pytest.fixture
@@ -239,45 +239,12 @@ def menu(prefix64, tool64, clean):
     prefix64.run_wine(["reg", "add", server, "/ve", "/d", prefix64.windows_path(handler), "/f", "/reg:64"], check=True)
     prefix64.run_wine(["reg", "add", server, "/v", "ThreadingModel", "/d", "Apartment", "/f", "/reg:64"], check=True)
     prefix64.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
-    made = []
-    for folder in ("C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\絵文字 \U0001F4F7", "C:\\選ぶ\\三つ目", LONG_FOLDER,
-                   LONGEST_LINKED, TOO_LONG_TO_LINK):
-        path = prefix64.drive_c.joinpath(*folder[3:].split("\\"))
-        path.mkdir(parents=True, exist_ok=True)
-        made.append(path)
-    (prefix64.drive_c / "選ぶ" / "メモ.txt").write_bytes(b"memo")
+    handler_cases.make_the_selections(prefix64.drive_c)
     shutil.rmtree(prefix64.favorites, ignore_errors=True)
     yield lambda action, *paths: tool64.call("menu", MENU_CLSID, action, *paths)
     for top in ("選ぶ", "長い"):
         shutil.rmtree(prefix64.drive_c / top, ignore_errors=True)
     prefix64.run_wine(["reg", "delete", "HKCR\\CLSID\\" + MENU_CLSID, "/f", "/reg:64"])
-
-
-SELECTIONS = {
-    "one-folder": (["C:\\選ぶ\\写真 2026"], ECS_ENABLED),
-    "japanese-name": (["C:\\選ぶ\\日本語の名前"], ECS_ENABLED),
-    "emoji-name": (["C:\\選ぶ\\絵文字 \U0001F4F7"], ECS_ENABLED),
-    "long": ([LONG_FOLDER], ECS_ENABLED),
-    "259-units": ([LONGEST_LINKED], ECS_ENABLED),
-    "260-units, which no link can take": ([TOO_LONG_TO_LINK], ECS_HIDDEN),
-    "one of three too long": (["C:\\選ぶ\\三つ目", TOO_LONG_TO_LINK, "C:\\選ぶ\\写真 2026"], ECS_HIDDEN),
-    "three-folders": (["C:\\選ぶ\\写真 2026", "C:\\選ぶ\\日本語の名前", "C:\\選ぶ\\三つ目"], ECS_ENABLED),
-    "sixteen-folders": (["C:\\選ぶ\\三つ目"] * 16, ECS_HIDDEN),
-    "a-file": (["C:\\選ぶ\\メモ.txt"], ECS_HIDDEN),
-    "folder-and-file": (["C:\\選ぶ\\三つ目", "C:\\選ぶ\\メモ.txt"], ECS_HIDDEN),
-    "empty": ([], ECS_HIDDEN),
-    "no-array": (["null"], ECS_HIDDEN),
-}
-
-
-def test_the_first_menus_command_shows_for_folders_alone(menu):
-    for name, (paths, state) in SELECTIONS.items():
-        answer = menu("state", *paths)[-1]
-        assert "state" in answer, (name, answer)
-        assert answer["state"] == state, (name, answer)
-        assert answer["title"] == "お気に入りに追加"
-        assert answer["icon"] == "C:\\windows\\mirel.exe,0"
-        assert answer["flags"] == 0
 
 
 def test_the_handler_serves_its_own_class_alone(prefix64, tool64, menu):
@@ -290,16 +257,6 @@ def test_the_handler_serves_its_own_class_alone(prefix64, tool64, menu):
         assert tool64.call("menu", other, "state") == [{"error": "0x80040111"}]  # CLASS_E_CLASSNOTAVAILABLE
     finally:
         prefix64.run_wine(["reg", "delete", "HKCR\\CLSID\\" + other, "/f", "/reg:64"])
-
-
-def test_asked_for_a_quick_answer_the_command_answers_from_the_items_alone(menu):
-    """While Explorer draws the menu (fOkToBeSlow false) the command answers from what the item
-    IDs hold, never with E_PENDING (some shells never ask again): shown for folders, hidden for
-    anything else."""
-    for name, (paths, state) in SELECTIONS.items():
-        quick, slow = menu("quick", *paths)[-1], menu("state", *paths)[-1]
-        assert (quick["state_result"], quick["state"]) == ("0x00000000", state), (name, quick)
-        assert (slow["state_result"], slow["state"]) == ("0x00000000", state), (name, slow)
 
 
 def test_asked_quickly_the_command_touches_no_disk(prefix64, menu):
@@ -354,7 +311,7 @@ def test_a_verb_key_the_account_already_has_is_never_hidden_past_its_sign_out(pr
         prefix64.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
 
 
-@pytest.mark.parametrize("selection", ["one-folder", "emoji-name", "three-folders"])
+@pytest.mark.parametrize("selection", ["a folder", "an emoji name", "three folders"])
 def test_the_first_menus_command_runs_the_program_once_for_each_folder(prefix64, tool64, menu, selection):
     paths = SELECTIONS[selection][0]
 

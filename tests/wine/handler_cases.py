@@ -1,0 +1,90 @@
+"""The first menu's handler as Explorer meets it, one table of cases for every architecture it is
+built for: x64 under Wine (test_handler_cases.py) and ARM64 under Debian's arm64 Wine through
+qemu-user (tests/arm64). Each architecture's runner gives `run(how, action, *paths)`, the lines
+that menutest.exe printed, and `recorded(count)`, the command lines its stand-in for mirel.exe
+wrote, once the programs the handler started have ended (or count of them have written).
+
+The handler is loaded as the COM surrogate loads it (its path, then DllGetClassObject) and
+through the InprocServer32 entry that the runner wrote (CoCreateInstance)."""
+import product
+
+ECS_ENABLED, ECS_HIDDEN = 0, 2
+S_OK, S_FALSE, E_NOTIMPL = "0x00000000", "0x00000001", "0x80004001"
+CLSID = product.defines()["MIREL_MENU_CLSID"]
+TITLE = product.defines()["MIREL_MENU_TITLE"]
+
+FOLDER = "C:\\選ぶ\\写真 2026"
+JAPANESE_NAME = "C:\\選ぶ\\日本語の名前"
+EMOJI_NAME = "C:\\選ぶ\\絵文字 \U0001F4F7"
+OTHER_FOLDER = "C:\\選ぶ\\三つ目"
+FILE = "C:\\選ぶ\\メモ.txt"
+LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # 254 characters
+# The longest path the link library links (259 UTF-16 units), and one unit more.
+LONGEST_LINKED = LONG_FOLDER + "\\" + "g" * 4
+TOO_LONG_TO_LINK = LONG_FOLDER + "\\" + "h" * 5
+# What the runner makes on the machine's C: drive: folders, and a file.
+FOLDERS = [FOLDER, JAPANESE_NAME, EMOJI_NAME, OTHER_FOLDER, LONG_FOLDER, LONGEST_LINKED, TOO_LONG_TO_LINK]
+FILES = [FILE]
+
+# Each selection and whether the command shows for it, asked quickly and slowly alike.
+SELECTIONS = {
+    "a folder": ([FOLDER], ECS_ENABLED),
+    "a Japanese name": ([JAPANESE_NAME], ECS_ENABLED),
+    "an emoji name": ([EMOJI_NAME], ECS_ENABLED),
+    "a long path": ([LONG_FOLDER], ECS_ENABLED),
+    "259 units": ([LONGEST_LINKED], ECS_ENABLED),
+    "260 units, which no link can take": ([TOO_LONG_TO_LINK], ECS_HIDDEN),
+    "one of three too long": ([OTHER_FOLDER, TOO_LONG_TO_LINK, FOLDER], ECS_HIDDEN),
+    "three folders": ([FOLDER, JAPANESE_NAME, OTHER_FOLDER], ECS_ENABLED),
+    "fifteen folders": ([OTHER_FOLDER] * 15, ECS_ENABLED),
+    "too many items": ([OTHER_FOLDER] * 16, ECS_HIDDEN),
+    "a file": ([FILE], ECS_HIDDEN),
+    "a folder and a file": ([OTHER_FOLDER, FILE], ECS_HIDDEN),
+    "a device name": (["C:\\選ぶ\\CON"], ECS_HIDDEN),
+    "an empty array": ([], ECS_HIDDEN),
+    "no array": (["null"], ECS_HIDDEN),
+}
+HOWS = ("path", "com")
+
+
+def lines_of(lines, key):
+    return [line[key] for line in lines if key in line]
+
+
+def check_every_method(run, how, selection):
+    """Every IExplorerCommand method but Invoke, for one selection, and DllCanUnloadNow before
+    the command is made (as loaded by path), while it is held and after it is released."""
+    paths, state = SELECTIONS[selection]
+    lines = run(how, "methods", *paths)
+
+    assert lines_of(lines, "created") == [S_OK], lines
+    if how == "path":
+        assert lines_of(lines, "unload_before") == [S_OK]
+    assert lines_of(lines, "unload_while_held") == [S_FALSE]
+    assert lines_of(lines, "unload_after") == [S_OK]
+    answer = next(line for line in lines if "title" in line)
+    assert (answer["title_result"], answer["title"]) == (S_OK, TITLE)
+    assert (answer["icon_result"], answer["icon"]) == (S_OK, "C:\\windows\\mirel.exe,0")
+    assert answer["tip_result"] == E_NOTIMPL and answer["subcommands_result"] == E_NOTIMPL
+    assert (answer["canonical_result"], answer["canonical"]) == (S_OK, CLSID)
+    assert (answer["flags_result"], answer["flags"]) == (S_OK, 0)
+    assert (answer["quick_result"], answer["quick"]) == (S_OK, state), (selection, answer)
+    assert (answer["slow_result"], answer["slow"]) == (S_OK, state), (selection, answer)
+
+
+def make_the_selections(drive_c):
+    """The folders and the file of the table, on the prefix's C: drive (drive_c, a Path)."""
+    for path in FOLDERS:
+        drive_c.joinpath(*path[3:].split("\\")).mkdir(parents=True, exist_ok=True)
+    for path in FILES:
+        drive_c.joinpath(*path[3:].split("\\")).write_bytes(b"memo")
+
+
+def check_invoke_starts_the_program(run, recorded, how):
+    """Invoke for three folders: <Windows directory>\\mirel.exe <folder>, exactly, once for each."""
+    folders = SELECTIONS["three folders"][0]
+    lines = run(how, "invoke", *folders)
+
+    assert lines_of(lines, "invoked") == [S_OK], lines
+    assert lines_of(lines, "unload_after") == [S_OK]
+    assert sorted(recorded(len(folders))) == sorted("C:\\windows\\mirel.exe " + folder for folder in folders)

@@ -1,0 +1,225 @@
+// menutest.exe: plays Explorer's part for the first menu's handler, on x64 and on ARM64 alike, so
+// that one table of cases runs on both. Built like the handler, with no C or C++ runtime (there is
+// none for ARM64 here), it prints one JSON line (UTF-8) for each thing it did:
+//
+//   menutest path HANDLER CLSID ACTION [PATH...]   the handler loaded as the COM surrogate loads
+//                                                  it: LoadLibrary, then its DllGetClassObject
+//   menutest com - CLSID ACTION [PATH...]          the class made through COM, from the
+//                                                  InprocServer32 entry the test wrote
+//
+// ACTION is "methods" (every IExplorerCommand method but Invoke, GetState quick and slow) or
+// "invoke" (then Invoke); PATH "null" passes no array at all. Before the command is made and
+// after it is released, the DLL's DllCanUnloadNow is asked.
+//
+// Started with anything else (as the handler starts <Windows directory>\mirel.exe <folder>), it
+// stands in for the program: it appends its whole command line to C:\recorded.txt and ends.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace {
+
+using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+// An exported function by its name, as the type it has.
+template <typename Function>
+Function Export(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
+
+// One line of output, built in place: JSON text, at most a few kilobytes.
+class Line {
+public:
+    Line() { Raw("{"); }
+    Line& Text(const char* name, const wchar_t* value) {
+        Name(name);
+        Raw("\"");
+        for (const wchar_t* at = value; at && *at; ++at) {
+            if (*at == L'"' || *at == L'\\') {
+                char escaped[3] = {'\\', static_cast<char>(*at), 0};
+                Raw(escaped);
+            } else if (*at < 0x20) {
+                char escaped[8];
+                ::wsprintfA(escaped, "\\u%04x", static_cast<unsigned>(*at));
+                Raw(escaped);
+            } else {
+                char bytes[8];
+                // A surrogate pair goes over as one character.
+                const int units = (*at >= 0xD800 && *at < 0xDC00 && at[1]) ? 2 : 1;
+                const int size = ::WideCharToMultiByte(CP_UTF8, 0, at, units, bytes, sizeof bytes - 1, nullptr, nullptr);
+                bytes[size > 0 ? size : 0] = 0;
+                Raw(bytes);
+                at += units - 1;
+            }
+        }
+        Raw("\"");
+        return *this;
+    }
+    Line& Number(const char* name, long value) {
+        char digits[16];
+        ::wsprintfA(digits, "%ld", value);
+        Name(name);
+        Raw(digits);
+        return *this;
+    }
+    Line& Result(const char* name, HRESULT value) {
+        char hex[16];
+        ::wsprintfA(hex, "\"0x%08lX\"", static_cast<unsigned long>(value));
+        Name(name);
+        Raw(hex);
+        return *this;
+    }
+    ~Line() {
+        Raw("}\n");
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text_, static_cast<DWORD>(length_), &written, nullptr);
+    }
+
+private:
+    void Name(const char* name) {
+        if (length_ > 1) Raw(", ");
+        Raw("\"");
+        Raw(name);
+        Raw("\": ");
+    }
+    void Raw(const char* part) {
+        for (; *part && length_ + 1 < sizeof text_; ++part) text_[length_++] = *part;
+    }
+    char text_[3000];
+    unsigned length_ = 0;
+};
+
+// The stand-in for mirel.exe: its command line, exactly as it was given, a line in C:\recorded.txt.
+int Record() {
+    const wchar_t* commandLine = ::GetCommandLineW();
+    char bytes[3000];
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, bytes, sizeof bytes - 2, nullptr, nullptr);
+    if (size <= 0) return 1;
+    bytes[size - 1] = '\n';
+    const HANDLE file = ::CreateFileW(L"C:\\recorded.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    DWORD written = 0;
+    ::WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
+    ::CloseHandle(file);
+    return 0;
+}
+
+// The selection as the shell hands it: an array of the paths' items, or none ("null", or a path
+// that names no item).
+IShellItemArray* Selection(wchar_t** paths, int count) {
+    if (count == 1 && ::lstrcmpW(paths[0], L"null") == 0) return nullptr;
+    PIDLIST_ABSOLUTE lists[32] = {};
+    if (count > 32) return nullptr;
+    bool whole = true;
+    for (int i = 0; i < count; ++i) {
+        lists[i] = ::ILCreateFromPathW(paths[i]);
+        if (!lists[i]) whole = false;
+    }
+    IShellItemArray* items = nullptr;
+    HRESULT made = E_FAIL;
+    if (whole) made = ::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(count), const_cast<PCIDLIST_ABSOLUTE*>(
+                                                                reinterpret_cast<PIDLIST_ABSOLUTE*>(lists)), &items);
+    for (int i = 0; i < count; ++i)
+        if (lists[i]) ::ILFree(lists[i]);
+    if (FAILED(made)) {
+        Line().Result("array_error", whole ? made : E_INVALIDARG);
+        return nullptr;
+    }
+    return items;
+}
+
+void AskEveryMethod(IExplorerCommand* command, IShellItemArray* items) {
+    LPWSTR title = nullptr, icon = nullptr, tip = nullptr;
+    const HRESULT titled = command->GetTitle(items, &title);
+    const HRESULT iconed = command->GetIcon(items, &icon);
+    const HRESULT tipped = command->GetToolTip(items, &tip);
+    GUID canonical = {};
+    wchar_t canonicalText[40] = L"";
+    const HRESULT named = command->GetCanonicalName(&canonical);
+    ::StringFromGUID2(canonical, canonicalText, 40);
+    EXPCMDFLAGS flags = 0;
+    const HRESULT flagged = command->GetFlags(&flags);
+    IEnumExplorerCommand* subcommands = nullptr;
+    const HRESULT enumerated = command->EnumSubCommands(&subcommands);
+    if (subcommands) subcommands->Release();
+    EXPCMDSTATE quick = ECS_DISABLED, slow = ECS_DISABLED;
+    const HRESULT quickly = command->GetState(items, FALSE, &quick);
+    const HRESULT slowly = command->GetState(items, TRUE, &slow);
+    Line()
+        .Result("title_result", titled).Text("title", title)
+        .Result("icon_result", iconed).Text("icon", icon)
+        .Result("tip_result", tipped)
+        .Result("canonical_result", named).Text("canonical", canonicalText)
+        .Result("flags_result", flagged).Number("flags", static_cast<long>(flags))
+        .Result("subcommands_result", enumerated)
+        .Result("quick_result", quickly).Number("quick", static_cast<long>(quick))
+        .Result("slow_result", slowly).Number("slow", static_cast<long>(slow));
+    ::CoTaskMemFree(title);
+    ::CoTaskMemFree(icon);
+    ::CoTaskMemFree(tip);
+}
+
+int Run(wchar_t** arguments, int count) {
+    const bool throughCom = ::lstrcmpW(arguments[1], L"com") == 0;
+    CLSID clsid = {};
+    if (FAILED(::CLSIDFromString(arguments[3], &clsid))) {
+        Line().Text("error", L"CLSID");
+        return 2;
+    }
+    const wchar_t* action = arguments[4];
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HMODULE handler = throughCom ? nullptr : ::LoadLibraryW(arguments[2]);
+    if (!throughCom && !handler) {
+        Line().Number("load_error", static_cast<long>(::GetLastError()));
+        return 1;
+    }
+    IExplorerCommand* command = nullptr;
+    HRESULT made = E_FAIL;
+    if (throughCom) {
+        made = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IExplorerCommand),
+                                  reinterpret_cast<void**>(&command));
+        handler = ::GetModuleHandleW(L"MirelMenu.dll");
+    } else {
+        const auto classObject = Export<GetClassObject>(handler, "DllGetClassObject");
+        const auto canUnload = Export<CanUnloadNow>(handler, "DllCanUnloadNow");
+        Line().Result("unload_before", canUnload ? canUnload() : E_NOTIMPL);
+        IClassFactory* factory = nullptr;
+        made = classObject ? classObject(clsid, __uuidof(IClassFactory), reinterpret_cast<void**>(&factory)) : E_NOTIMPL;
+        if (SUCCEEDED(made)) {
+            made = factory->CreateInstance(nullptr, __uuidof(IExplorerCommand), reinterpret_cast<void**>(&command));
+            factory->Release();
+        }
+    }
+    Line().Result("created", made);
+    if (FAILED(made)) return 1;
+    const auto canUnload = Export<CanUnloadNow>(handler, "DllCanUnloadNow");
+    Line().Result("unload_while_held", canUnload ? canUnload() : E_NOTIMPL);
+    IShellItemArray* items = Selection(arguments + 5, count - 5);
+    if (::lstrcmpW(action, L"invoke") == 0) {
+        Line().Result("invoked", command->Invoke(items, nullptr));
+    } else {
+        AskEveryMethod(command, items);
+    }
+    if (items) items->Release();
+    command->Release();
+    Line().Result("unload_after", canUnload ? canUnload() : E_NOTIMPL);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" void MenuTestEntry() {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    int code = 2;
+    if (arguments && count >= 5 && (::lstrcmpW(arguments[1], L"path") == 0 || ::lstrcmpW(arguments[1], L"com") == 0))
+        code = Run(arguments, count);
+    else
+        code = Record();
+    ::ExitProcess(static_cast<UINT>(code));
+}
