@@ -85,7 +85,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # The handler, which Explorer's surrogate loads, has no C or C++ runtime at all (the same
     # source is built for ARM64 by scripts/build-arm64.sh): it imports only Windows' own libraries,
     # and its entry point is its own.
-    add_library(MirelMenu SHARED menu/mirel_menu.cpp menu/win32/freestanding.cpp platform/win32/system_message.cpp
+    add_library(MirelMenu SHARED menu/mirel_menu.cpp platform/win32/freestanding.cpp platform/win32/system_message.cpp
                 menu/MirelMenu.def)
     target_include_directories(MirelMenu PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(MirelMenu PRIVATE _WIN32_WINNT=0x0A00)
@@ -97,7 +97,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     mirel_dated(MirelMenu)
     # The tests' player of Explorer's part for the handler, built as the handler is, so that the
     # same cases run on x64 and on ARM64 (scripts/build-arm64.sh builds its ARM64 twin).
-    add_executable(menutest tests/wine/tool/menutest.cpp menu/win32/freestanding.cpp)
+    add_executable(menutest tests/wine/tool/menutest.cpp platform/win32/freestanding.cpp)
     target_compile_definitions(menutest PRIVATE _WIN32_WINNT=0x0A00)
     target_compile_options(menutest PRIVATE -Wall -Wextra -fno-exceptions -fno-rtti -fno-threadsafe-statics)
     target_link_options(menutest PRIVATE -nostdlib -Wl,--entry,MenuTestEntry -mconsole)
@@ -186,6 +186,19 @@ endfunction()
 mirel_program(mirel)
 mirel_link_library(Vb5stkit)
 mirel_dated(mirel Vb5stkit)
+
+# MirelPending.dll, which the setup and the Windows Installer packages carry: it takes back a
+# removal that an uninstall left waiting for the next restart under one of the names they install
+# now. 32-bit, with no C or C++ runtime at all (the setup loads it on Windows 2000 and later).
+add_library(MirelPending SHARED pending/win32/mirel_pending.cpp pending/pending_removals.cpp
+            platform/win32/freestanding.cpp pending/win32/MirelPending.def)
+target_include_directories(MirelPending PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(MirelPending PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
+target_link_options(MirelPending PRIVATE -nostdlib -Wl,--entry,_MirelPendingEntry@12 -Wl,--gc-sections -s
+                    -Wl,--major-os-version,5,--minor-os-version,0 -Wl,--major-subsystem-version,5,--minor-subsystem-version,0)
+target_link_libraries(MirelPending PRIVATE kernel32 advapi32 msi)
+set_target_properties(MirelPending PROPERTIES PREFIX "" OUTPUT_NAME MirelPending)
+mirel_dated(MirelPending)
 
 # For the tests only: both files as Windows 95, 98 and Me run them, every platform call on its
 # narrow branch, so that the narrow branch runs under Wine, which has the wide functions too.

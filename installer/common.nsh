@@ -46,28 +46,46 @@
     ${EndIf}
 !macroend
 
+; How long a file held open is waited for before it is set aside or marked: a scanner, a backup or
+; an indexer that has it open for a moment lets go within it (as the link library waits for a
+; held link).
+!define HELD_FILE_WAIT_MS 1000
+
 ; Takes FILE (in FOLDER) away now, or, where a program holds it, sets it aside and marks the
-; set-aside copy for the next restart. $R3 is "aside" when it had to wait for the restart, "held"
-; when it could not even be renamed (opened without sharing its removal): then the installed name
-; itself waits for the restart, as nothing else can.
+; set-aside copy for the next restart. A hold is first waited out, the tries ever further apart,
+; for HELD_FILE_WAIT_MS at most. $R3 is "aside" when it had to wait for the restart, "held" when
+; it could not even be renamed (opened without sharing its removal): then the installed name
+; itself waits for the restart, as nothing else can (the next installation takes that mark back).
+; $8, $9, $R4 and $R5 are spoilt.
 !macro RemoveOrSetAside FILE FOLDER
     StrCpy $R3 ""
     ${If} ${FileExists} "${FILE}"
-        ClearErrors
-        ; NSIS's own detail line for it would name it in its words, not ours.
-        SetDetailsPrint none
-        Delete "${FILE}"
-        SetDetailsPrint lastused
-        ${If} ${Errors}
-            !insertmacro SetAside "${FILE}" "${FOLDER}"
-            ${If} $R5 != ""
-                !insertmacro RemoveAtRestart $R5
-                StrCpy $R3 "aside"
-            ${Else}
-                !insertmacro RemoveAtRestart "${FILE}"
-                StrCpy $R3 "held"
+        StrCpy $8 10
+        StrCpy $9 0
+        ${Do}
+            ClearErrors
+            ; NSIS's own detail line for it would name it in its words, not ours.
+            SetDetailsPrint none
+            Delete "${FILE}"
+            SetDetailsPrint lastused
+            ${IfNot} ${Errors}
+                ${Break}
             ${EndIf}
-        ${EndIf}
+            ${If} $9 >= ${HELD_FILE_WAIT_MS}
+                !insertmacro SetAside "${FILE}" "${FOLDER}"
+                ${If} $R5 != ""
+                    !insertmacro RemoveAtRestart $R5
+                    StrCpy $R3 "aside"
+                ${Else}
+                    !insertmacro RemoveAtRestart "${FILE}"
+                    StrCpy $R3 "held"
+                ${EndIf}
+                ${Break}
+            ${EndIf}
+            Sleep $8
+            IntOp $9 $9 + $8
+            IntOp $8 $8 * 2
+        ${Loop}
     ${EndIf}
 !macroend
 

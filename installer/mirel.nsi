@@ -5,7 +5,7 @@
 ; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
 ; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DUNINSTALLER_EXE=<uninstaller>
-;          -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DOUTFILE=<setup.exe> mirel.nsi
+;          -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DPENDING_DLL=<MirelPending.dll> -DOUTFILE=<setup.exe> mirel.nsi
 ; and, for Windows 11's first menu (a signed build), -DMENU_PACKAGE=<mirel-menu.msix>
 ; -DMENU_ASSETS=<its logos' folder> -DMENU_FAMILY=<its family name> -DMENU_FULL_NAME=<its full name>.
 ; where product.nsh is what tools/product.py --nsis writes from res/version.h.
@@ -199,6 +199,16 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     SectionIn RO
     !insertmacro QuietOutPath "$INSTDIR"
     InitPluginsDir
+    ; What an uninstall could not even rename (a program held it, sharing nothing) waits for the
+    ; next restart to go under its installed name: that mark is taken back, and no other, so that
+    ; what this setup installs now survives the restart.
+    SetDetailsPrint none
+    File "/oname=$PLUGINSDIR\MirelPending.dll" "${PENDING_DLL}"
+    SetDetailsPrint lastused
+    System::Call '$PLUGINSDIR\MirelPending.dll::TakeBackRemovals(w "$INSTDIR\mirel.exe|$INSTDIR\Vb5stkit.dll|$INSTDIR\${UNINSTALLER}|${MENU_FOLDER}\${MENU_DLL}|${MENU_FOLDER}") i .r0 ?u'
+    ${If} $0 > 0
+        DetailPrint "前のアンインストールが次の再起動のときに削除することにしていたファイル ($0 個) を、削除しないようにしました。"
+    ${EndIf}
     ; The verb as it was, for SetupFailed to put back.
     !insertmacro ReadVerbValue $VerbCaptionBefore $VerbCaptionFound ""
     !insertmacro ReadVerbValue $VerbCommandBefore $VerbCommandFound "\command"

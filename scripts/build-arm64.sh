@@ -28,7 +28,7 @@ flags=(--target=aarch64-w64-mingw32 -nostdinc -isystem "$(clang-19 -print-resour
        -isystem /usr/share/mingw-w64/include -I. -std=c++20 -O2 -DUNICODE -D_WIN32_WINNT=0x0A00
        -Wall -Wextra -Werror -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-ident
        -ffile-prefix-map="$PWD"=.)
-for source in menu/mirel_menu.cpp menu/win32/freestanding.cpp platform/win32/system_message.cpp; do
+for source in menu/mirel_menu.cpp platform/win32/freestanding.cpp platform/win32/system_message.cpp; do
     clang++-19 "${flags[@]}" -c "$source" -o "$out/$(basename "$source" .cpp).o"
 done
 clang++-19 --target=aarch64-w64-mingw32 -fuse-ld=lld-19 -nostdlib -shared -s \

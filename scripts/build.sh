@@ -51,7 +51,11 @@ cp build/win64/MirelAction.dll build/MirelAction.dll
 cp build/win64/MirelRegister.exe build/MirelRegister.exe
 sign build/MirelAction.dll
 sign build/MirelRegister.exe
-stamp build/MirelAction.dll build/MirelRegister.exe
+# What every installer runs first: the removals an uninstall left for the next restart under the
+# names it installs, taken back.
+cp build/win/MirelPending.dll build/MirelPending.dll
+sign build/MirelPending.dll
+stamp build/MirelAction.dll build/MirelRegister.exe build/MirelPending.dll
 stamp dist/*
 
 # The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
@@ -79,6 +83,7 @@ uninstaller_signing=()
 stamp build/mirel-uninstall.exe
 (cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe \
+    -DPENDING_DLL=../build/MirelPending.dll \
     -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null

@@ -157,8 +157,9 @@ check_package() {
         grep -qxF "$property" <<<"$properties" || fail "$name lacks the property ${property/$'\t'/=}"
     done
     [ "$(table _ForceCodepage | sed -n 3p | cut -f1)" = 932 ] || fail "$name's tables are not in code page 932"
-    # The program's two files (a signed build's x64 package also holds the first menu's folder).
-    files=$(table File | tail -n +4 | awk -F'\t' '$2 != "FirstMenuFiles" {print $1}' | sort | tr '\n' ' ')
+    # The program's two files (a signed build's x64 package also holds the first menu's folder and
+    # its handler for each machine).
+    files=$(table File | tail -n +4 | awk -F'\t' '$2 !~ /^FirstMenu(Files|Handler|HandlerArm64)$/ {print $1}' | sort | tr '\n' ' ')
     [ "$files" = "Vb5stkit.dll mirel.exe " ] || fail "$name holds the files: $files"
     registry=$(table Registry | tail -n +4 | awk -F'\t' '$6 == "FolderVerb"' | cut -f2-5)
     expected_registry="2"$'\t'"Software\\Classes\\Directory\\shell\\Tovesk"$'\t\t'"お気に入りに追加 (&A)

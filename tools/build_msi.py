@@ -95,8 +95,9 @@ AS_THE_SYSTEM = 0x800
 FIRST_MENU_CONDITION = ('FIRSTMENU = "0" OR (MIRELNATIVEARCH <> "AMD64" AND MIRELNATIVEARCH <> "ARM64") OR '
                         'MIRELBUILDNUMBER < %s' % product.facts()["first_menu_build"])
 MENU_FOLDER = "[MirelMenuFolder]"
-# The custom action's DLL, as scripts/build.sh leaves it (signed, in a signed build).
+# The custom actions' DLLs, as scripts/build.sh leaves them (signed, in a signed build).
 MENU_ACTION = "build/MirelAction.dll"
+PENDING_ACTION = "build/MirelPending.dll"
 
 
 def first_menu_actions(facts, family, full_name):
@@ -186,7 +187,7 @@ def package_code_for(version, platform, first_menu=None):
     """A package code derived from what the package holds: its files, its source, its version
     and platform."""
     digest = hashlib.sha256((version + "/" + platform).encode())
-    carried = [ROOT / "dist" / name for name in FILES]
+    carried = [ROOT / "dist" / name for name in FILES] + [ROOT / PENDING_ACTION]
     if first_menu:
         carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"],
                     ROOT / "dist" / product.facts()["menu_dll_arm64"], ROOT / MENU_ACTION]
@@ -386,18 +387,33 @@ def public_properties_for_the_installing_service(package, first_menu, **_):
     msibuild(package, "-q", "UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'SecureCustomProperties'" % secure)
 
 
-def the_first_menus_custom_actions(package, facts, first_menu, **_):
-    """The x64 package's first menu: its feature's condition and its custom actions, in the
-    execute sequence. The CustomAction table is imported whole (it is empty), since msibuild's
-    SQL takes no quote inside a text."""
-    if not first_menu:
-        return
-    msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
-             % sql_text(FIRST_MENU_CONDITION))
-    for component, condition in HANDLER_CONDITIONS.items():
-        msibuild(package, "-q", "UPDATE `Component` SET `Condition` = %s WHERE `Component` = %s"
-                 % (sql_text(condition), sql_text(component)))
-    actions = first_menu_actions(facts, build_msix.family_of(first_menu), build_msix.full_name_of(first_menu))
+def taking_back_actions(first_menu):
+    """(action, type, source, target, condition, sequence) of the actions that take back, before
+    the files are installed, the removals that an uninstall left for the next restart under the
+    names this package installs (MirelPending.dll, deferred, as the system, which may write the
+    list): what it installs now survives that restart. Not in a removal."""
+    names = ["[WindowsFolder]mirel.exe", "[WindowsFolder]Vb5stkit.dll", "[WindowsFolder]mirel-uninstall.exe"]
+    if first_menu:
+        names += [MENU_FOLDER + product.facts()["menu_dll"], MENU_FOLDER]
+    condition = 'NOT REMOVE~="ALL"'
+    return [("SetMirelTakeBackRemovals", ACTION_SETS_A_PROPERTY, "MirelTakeBackRemovals", "|".join(names), condition, 1570),
+            ("MirelTakeBackRemovals", ACTION_IN_A_DLL | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "MirelPending",
+             "TakeBackRemovalsAction", condition, 1580)]
+
+
+def the_custom_actions(package, facts, first_menu, **_):
+    """The custom actions, in the execute sequence: the taking back of pending removals, and the
+    x64 package's first menu with its feature's condition and its handler's for each machine. The
+    CustomAction table is imported whole (it is empty), since msibuild's SQL takes no quote inside
+    a text."""
+    actions = taking_back_actions(first_menu)
+    if first_menu:
+        msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
+                 % sql_text(FIRST_MENU_CONDITION))
+        for component, condition in HANDLER_CONDITIONS.items():
+            msibuild(package, "-q", "UPDATE `Component` SET `Condition` = %s WHERE `Component` = %s"
+                     % (sql_text(condition), sql_text(component)))
+        actions += first_menu_actions(facts, build_msix.family_of(first_menu), build_msix.full_name_of(first_menu))
     with tempfile.TemporaryDirectory() as scratch:
         table = Path(scratch) / "CustomAction.idt"
         table.write_bytes(idt_table(("Action", "Type", "Source", "Target", "ExtendedType"), ("s72", "i2", "S72", "S255", "I4"),
@@ -440,7 +456,7 @@ WHAT_WIXL_CANNOT_WRITE = (
     the_folder_only_on_vista_and_later,
     an_upgrade_rule_that_takes_the_same_version,
     public_properties_for_the_installing_service,
-    the_first_menus_custom_actions,
+    the_custom_actions,
     the_dialogs_of_a_double_click,
     versioned_files,
 )
@@ -483,7 +499,7 @@ def main():
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], SetupUninstallKey=facts["setup_uninstall_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["menu_folder_name"],
-                     MenuDll=facts["menu_dll"], MenuDllArm64=facts["menu_dll_arm64"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION,
+                     MenuDll=facts["menu_dll"], MenuDllArm64=facts["menu_dll_arm64"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION, PendingAction=PENDING_ACTION,
                      MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
                      MenuLogo44=facts["menu_logo_44"], MenuPackageFile=facts["menu_package_file"],
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",

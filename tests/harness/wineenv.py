@@ -387,13 +387,14 @@ class Tool:
         lines = self.call("listing", self.prefix.windows_path(folder), may_print_nothing=True)
         return {line["name"]: line["attributes"] for line in lines if "name" in line}
 
-    def hold_file(self, path, milliseconds, loaded=False, share_delete=False):
+    def hold_file(self, path, milliseconds, loaded=False, share_delete=False, share_nothing=False):
         """Starts holding a file open with read sharing only, as a scanner does (loaded: a library
         loaded, as a COM surrogate holds a handler; share_delete: deletion shared too, as the shell
-        opens files), and gives back the holder once the file is open (its Windows process id in
-        windows_pid, its start time in windows_start); it lets go milliseconds later (wait() for
-        it), or at once on release()."""
-        how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfile"
+        opens files; share_nothing: nothing shared, as a backup may), and gives back the holder once
+        the file is open (its Windows process id in windows_pid, its start time in windows_start);
+        it lets go milliseconds later (wait() for it), or at once on release()."""
+        how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfileexclusive" if share_nothing \
+            else "holdfile"
         holder = Holder(["wine", self.prefix.windows_path(self.path), how,
                          self.prefix.windows_path(path), str(milliseconds)],
                         env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,

@@ -135,3 +135,23 @@ def test_the_binary_check_holds_for_every_build(builds):
     for dist in builds:
         done = subprocess.run(["bash", "scripts/check-binaries.sh"], cwd=dist.parent, capture_output=True, text=True)
         assert done.returncode == 0, (dist, done.stdout[-2000:], done.stderr[-2000:])
+
+
+def test_makensis_takes_no_nsis_data_named_in_the_environment(tmp_path):
+    """NSISDIR and NSISCONFDIR naming another NSIS's data (here, a broken one) change nothing: the
+    version probe answers, and the uninstaller comes out byte for byte as without them."""
+    other = tmp_path / "another-nsis"
+    (other / "Stubs").mkdir(parents=True)
+    (other / "Stubs" / "zlib-x86-unicode").write_bytes(b"not a stub")
+    elsewhere = dict(os.environ, NSISDIR=str(other), NSISCONFDIR=str(other))
+    probe = subprocess.run([str(ROOT / "scripts" / "makensis.sh"), "-VERSION"], env=elsewhere, capture_output=True,
+                           text=True)
+    assert probe.returncode == 0 and probe.stdout.startswith("v3."), probe
+    outputs = []
+    for env in (dict(os.environ), elsewhere):
+        output = tmp_path / ("uninstaller-%d.exe" % len(outputs))
+        subprocess.run([str(ROOT / "scripts" / "makensis.sh"), "-V2", "-DPRODUCT=../build/product.nsh",
+                        "-DMENU_REGISTRAR_EXE=../build/MirelRegister.exe", "-DOUTFILE=%s" % output, "uninstall.nsi"],
+                       cwd=ROOT / "installer", env=env, check=True, capture_output=True)
+        outputs.append(output.read_bytes())
+    assert outputs[0] == outputs[1]

@@ -160,7 +160,8 @@ def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *
     (NAME=VALUE) where a test wants another build of it."""
     return build_installer("mirel.nsi", output, "DIST=%s" % wineenv.DIST, "PRODUCT=%s" % product_defines,
                            "UNINSTALLER_EXE=%s" % (wineenv.ROOT / "build" / "mirel-uninstall.exe"),
-                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR, *defines)
+                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR,
+                           "PENDING_DLL=%s" % (wineenv.ROOT / "build" / "MirelPending.dll"), *defines)
 
 
 def make_uninstaller(output, *defines):

@@ -48,6 +48,18 @@ def pending_removals(tool):
     return [name.replace("\\??\\", "") for name in names[0::2] if name]
 
 
+def mark_for_the_restart(prefix, name):
+    """Someone else's removal waiting for the restart, as MoveFileEx writes it: the name and an
+    empty destination (which reg.exe cannot write, so a .reg file is imported)."""
+    data = (name + "\0\0\0").encode("utf-16-le")
+    reg = prefix.drive_c / "pending.reg"
+    reg.write_text("Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n\"PendingFileRenameOperations\"=hex(7):%s\r\n"
+                   % (SESSION_MANAGER.replace("HKLM", "HKEY_LOCAL_MACHINE"), ",".join("%02x" % byte for byte in data)),
+                   encoding="utf-16")
+    prefix.run_wine(["regedit", "/s", "C:\\pending.reg"], check=True)
+    reg.unlink()
+
+
 def installed_names(prefix):
     return {prefix.windows_path(prefix.windows / name).lower() for name in OUR_FILES}
 
@@ -57,6 +69,18 @@ def wait_for(condition, seconds=30):
     while not condition() and time.monotonic() < deadline:
         time.sleep(0.2)
     return condition()
+
+
+def assert_whole(prefix, tool, favorites, place, installer):
+    """The product as the installer left it: both files, a link made, and for the setup an
+    installed-programs entry that names an uninstaller that is there."""
+    for name in ("mirel.exe", "Vb5stkit.dll"):
+        assert (prefix.windows / name).read_bytes() == (DIST / name).read_bytes(), name
+    assert tool.verb(place("再起動のあとも"), "yes").exit_code == 0
+    assert (favorites / "再起動のあとも.lnk").exists()
+    if installer == "the setup":
+        uninstaller = tool.text(UNINSTALL_KEY, "UninstallString").strip('"')
+        assert (prefix.drive_c / uninstaller[3:].replace("\\", "/")).exists(), uninstaller
 
 
 def install_with(prefix, tool, installer):
@@ -83,13 +107,45 @@ def test_a_new_install_before_the_restart_that_an_uninstall_waits_for_stays_whol
         holder.release()
     restart(prefix)
 
-    for name in ("mirel.exe", "Vb5stkit.dll"):
-        assert (prefix.windows / name).read_bytes() == (DIST / name).read_bytes(), name
-    assert tool.verb(place("再起動のあとも"), "yes").exit_code == 0
-    assert (favorites / "再起動のあとも.lnk").exists()
-    if installer == "the setup":  # the installed-programs entry names an uninstaller that is there
-        uninstaller = tool.text(UNINSTALL_KEY, "UninstallString").strip('"')
-        assert (prefix.drive_c / uninstaller[3:].replace("\\", "/")).exists(), uninstaller
+    assert_whole(prefix, tool, favorites, place, installer)
+
+
+# Each of our files held sharing no removal: sharing nothing, or reading only. (The uninstaller's
+# own file held sharing nothing cannot be started at all.)
+HOLDS = [(held, sharing) for held in OUR_FILES for sharing in ("nothing", "reading only")
+         if (held, sharing) != ("mirel-uninstall.exe", "nothing")]
+
+
+@pytest.mark.parametrize("installer", ["the setup", "mirel.msi"])
+@pytest.mark.parametrize("held, sharing", HOLDS)
+def test_a_file_that_could_not_even_be_renamed_at_the_uninstall_survives_a_new_install_and_the_restart(
+        prefix, tool, favorites, place, machine, held, sharing, installer):
+    """A program (a backup, a scanner) holds the file, sharing no removal, past the uninstall's
+    short wait: the uninstall can only mark the installed name for the restart. The hold ends, an
+    installer runs again: it takes that mark back, and no other, and the product is whole after
+    the restart."""
+    assert tool.run("C:\\mirel-setup.exe /S", "C:\\").exit_code == 0
+    others = "\\??\\C:\\windows\\temp\\someone-elses.tmp"
+    mark_for_the_restart(prefix, others)
+    holder = tool.hold_file(prefix.windows / held, 120000, share_nothing=sharing == "nothing")
+    held_name = prefix.windows_path(prefix.windows / held).lower()
+    try:
+        run = tool.run("C:\\windows\\mirel-uninstall.exe /S", "C:\\")
+        assert run.exit_code in (0, 3010), run
+        # The uninstaller's own file is marked by its clean-up copy, once it has ended.
+        assert wait_for(lambda: held_name in [name.lower() for name in pending_removals(tool)]), pending_removals(tool)
+    finally:
+        holder.release()
+
+    assert install_with(prefix, tool, installer) == 0
+
+    # Only our installed names' marks are taken back: someone else's, and the uninstaller's
+    # clean-up copy under a name of its own, still wait for the restart.
+    waiting = [name.lower() for name in pending_removals(tool)]
+    assert others[4:].lower() in waiting and not set(waiting) & installed_names(prefix), waiting
+    restart(prefix)
+    assert_whole(prefix, tool, favorites, place, installer)
+    assert pending_removals(tool) == []
 
 
 @pytest.mark.parametrize("held", ["Vb5stkit.dll", "mirel.exe"])

@@ -46,6 +46,7 @@
 //                                       close it MS milliseconds later, or at once when standard
 //                                       input closes
 //   mireltest holdfileshared PATH MS    the same, sharing deletion too (as the shell opens files)
+//   mireltest holdfileexclusive PATH MS the same, sharing nothing (as a backup may)
 //   mireltest menu CLSID state|quick|quick-then-gone|invoke [PATH...]  create the folder command of
 //                                       the first context menu (COM class CLSID) and ask it, for a
 //                                       selection of PATHs (none: an empty selection; "null": no
@@ -1048,6 +1049,7 @@ int wmain() {
     if (command == L"menu" && count >= 4) return Menu(argv[2], argv[3], std::vector<std::wstring>(argv + 4, argv + count));
     if (command == L"loaddll" && count >= 4) return LoadLibraryFor(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
     if (command == L"holdfile" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
+    if (command == L"holdfileexclusive" && count >= 4) return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), 0);
     if (command == L"holdfileshared" && count >= 4)
         return HoldFile(argv[2], static_cast<DWORD>(_wtoi(argv[3])), FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (command == L"samename" && count >= 4) {

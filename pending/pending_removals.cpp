@@ -1,0 +1,57 @@
+#include "pending/pending_removals.h"
+
+namespace pending {
+namespace {
+
+char16_t Folded(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit; }
+
+// A name as the system writes it, "\??\C:\...", or as it was given.
+const char16_t* WithoutPrefix(const char16_t* name) {
+    return name[0] == u'\\' && name[1] == u'?' && name[2] == u'?' && name[3] == u'\\' ? name + 4 : name;
+}
+
+bool SameName(const char16_t* one, const char16_t* other) {
+    one = WithoutPrefix(one);
+    other = WithoutPrefix(other);
+    for (; *one && *other; ++one, ++other)
+        if (Folded(*one) != Folded(*other)) return false;
+    return *one == *other;
+}
+
+bool IsOurs(const char16_t* name, const char16_t* const* ours, unsigned long count) {
+    for (unsigned long i = 0; i < count; ++i)
+        if (ours[i] && SameName(name, ours[i])) return true;
+    return false;
+}
+
+// The index just past the NUL that ends the name at start, or end when none does.
+unsigned long PastName(const char16_t* text, unsigned long start, unsigned long end) {
+    while (start < end && text[start] != u'\0') ++start;
+    return start < end ? start + 1 : end;
+}
+
+}  // namespace
+
+unsigned long WithoutRemovalsOf(char16_t* operations, unsigned long length, const char16_t* const* ours,
+                                unsigned long count, unsigned long& removed) {
+    removed = 0;
+    unsigned long read = 0, written = 0;
+    while (read < length && operations[read] != u'\0') {
+        const unsigned long destination = PastName(operations, read, length);
+        const unsigned long next = PastName(operations, destination, length);
+        // A pair cut short by the end of the value is kept as it is.
+        const bool whole = destination < length && next <= length && operations[next - 1] == u'\0';
+        const bool aRemoval = whole && operations[destination] == u'\0';
+        if (aRemoval && IsOurs(operations + read, ours, count)) {
+            ++removed;
+        } else {
+            for (unsigned long at = read; at < next; ++at) operations[written++] = operations[at];
+        }
+        read = next;
+    }
+    // Whatever ended the list (its last NUL, or nothing in a value cut short) stays.
+    while (read < length) operations[written++] = operations[read++];
+    return written;
+}
+
+}  // namespace pending

@@ -1,0 +1,62 @@
+#include "pending/pending_removals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A PendingFileRenameOperations value from its pairs: each name and its destination NUL-ended,
+// then the NUL that ends the list.
+std::u16string List(const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+    std::u16string text;
+    for (const auto& [from, to] : pairs) text += from + u'\0' + to + u'\0';
+    return text + u'\0';
+}
+
+const char16_t* const kOurs[] = {u"C:\\WINDOWS\\mirel.exe", u"C:\\WINDOWS\\Vb5stkit.dll", u"C:\\Program Files\\Mirel"};
+
+struct Case {
+    const char* name;
+    std::u16string before;
+    std::u16string after;
+    unsigned long removed;
+};
+
+class TakingBack : public testing::TestWithParam<Case> {};
+
+TEST_P(TakingBack, TakesOutOurRemovalsAloneAndKeepsEverythingElseInItsOrder) {
+    const Case& test = GetParam();
+    std::u16string operations = test.before;
+    unsigned long removed = 99;
+
+    const unsigned long length = pending::WithoutRemovalsOf(operations.data(), static_cast<unsigned long>(operations.size()),
+                                                            kOurs, 3, removed);
+
+    EXPECT_EQ(operations.substr(0, length), test.after);
+    EXPECT_EQ(removed, test.removed);
+}
+
+const std::u16string kOther = u"\\??\\C:\\Windows\\Temp\\setup.tmp";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, TakingBack,
+    testing::Values(
+        Case{"OursAloneLeavesAnEmptyList", List({{u"\\??\\C:\\WINDOWS\\mirel.exe", u""}}), std::u16string(1, u'\0'), 1},
+        Case{"OthersStayInTheirOrder",
+             List({{kOther, u""}, {u"\\??\\C:\\WINDOWS\\Vb5stkit.dll", u""}, {u"\\??\\C:\\a", u"!\\??\\C:\\b"},
+                   {u"\\??\\C:\\Program Files\\Mirel", u""}, {kOther + u"2", u""}}),
+             List({{kOther, u""}, {u"\\??\\C:\\a", u"!\\??\\C:\\b"}, {kOther + u"2", u""}}), 2},
+        Case{"CaseOfAsciiLettersAndThePrefixDoNotCount", List({{u"c:\\windows\\MIREL.EXE", u""}}), std::u16string(1, u'\0'), 1},
+        Case{"ARenameOfOursStays", List({{u"\\??\\C:\\WINDOWS\\mirel.exe", u"\\??\\C:\\WINDOWS\\mirel.old"}}),
+             List({{u"\\??\\C:\\WINDOWS\\mirel.exe", u"\\??\\C:\\WINDOWS\\mirel.old"}}), 0},
+        Case{"ARenameOntoOursStays", List({{kOther, u"!\\??\\C:\\WINDOWS\\mirel.exe"}}),
+             List({{kOther, u"!\\??\\C:\\WINDOWS\\mirel.exe"}}), 0},
+        Case{"ANameThatOnlyBeginsAsOursStays", List({{u"\\??\\C:\\WINDOWS\\mirel.exe.mirel-old", u""}}),
+             List({{u"\\??\\C:\\WINDOWS\\mirel.exe.mirel-old", u""}}), 0},
+        Case{"AValueCutShortStaysAsItIs", u"\\??\\C:\\WINDOWS\\mirel.exe", u"\\??\\C:\\WINDOWS\\mirel.exe", 0},
+        Case{"AnEmptyValueStays", std::u16string(1, u'\0'), std::u16string(1, u'\0'), 0}),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
