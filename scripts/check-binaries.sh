@@ -212,7 +212,7 @@ manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", "-n", "1", "di
 assert b'name="Mirel.Mirel" version="%s"' % expected.encode() in manifest, "manifest"
 for package in ("dist/mirel.msi", "dist/mirel-x64.msi"):
     files = subprocess.run(["msiinfo", "export", package, "File"], capture_output=True, text=True).stdout.splitlines()
-    program_files = [line.split("\t") for line in files[3:] if line.split("\t")[1] != "FirstMenuFiles"]
+    program_files = [line.split("\t") for line in files[3:] if not line.split("\t")[1].startswith("FirstMenu")]
     assert sorted(fields[4:6] for fields in program_files) == [[expected, "1041"]] * 2, (package, files)
     with olefile.OleFileIO(package) as ole:
         assert ole.getproperties("\x05SummaryInformation")[1] == 932, (package, "the summary's code page")

@@ -185,9 +185,13 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     carried = {(build, name): [row.split("\t")[0] for row in table(build / name, "CustomAction")]
                for build in (short, signed) for name in ("mirel.msi", "mirel-x64.msi")}
     steps = ["MirelMenuUnregister", "MirelMenuRegisterRollback", "MirelMenuRegister", "MirelMenuRegisterForUser"]
-    assert carried == {(short, "mirel.msi"): [], (short, "mirel-x64.msi"): [], (signed, "mirel.msi"): [],
-                       (signed, "mirel-x64.msi"): [name for step in steps for name in ("Set" + step, step)]}
-    assert [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Binary")] == ["MirelAction"]
+    # Every package first takes back the removals an uninstall left under its names.
+    taking_back = ["SetMirelTakeBackRemovals", "MirelTakeBackRemovals"]
+    assert carried == {(short, "mirel.msi"): taking_back, (short, "mirel-x64.msi"): taking_back,
+                       (signed, "mirel.msi"): taking_back,
+                       (signed, "mirel-x64.msi"): taking_back + [name for step in steps for name in ("Set" + step, step)]}
+    assert sorted(row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Binary")) == ["MirelAction",
+                                                                                              "MirelPending"]
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}
