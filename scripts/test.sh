@@ -9,6 +9,9 @@ part() { echo "== $1 (at ${SECONDS} s)"; }
 
 scripts/setup-debian.sh
 
+# The source tree as the suite found it, to be found so again at the end: no test writes into it.
+tree_before=$(git status --porcelain 2>/dev/null || true)
+
 part "Host unit tests"
 cmake --preset host >/dev/null
 cmake --build build/host -j"$(nproc)"
@@ -41,4 +44,11 @@ part "Under Wine"
 # worker more than the cores, since a worker often waits on Wine (up to twelve).
 /usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 11 ? $(nproc) + 1 : 12 ))" --dist loadgroup \
     --durations=20 tests/wine
+part "The source tree as the suite found it"
+tree_after=$(git status --porcelain 2>/dev/null || true)
+if [ "$tree_after" != "$tree_before" ]; then
+    echo "test.sh: the suite changed the source tree:" >&2
+    diff <(echo "$tree_before") <(echo "$tree_after") >&2 || true
+    exit 1
+fi
 echo "== Done (at ${SECONDS} s)"

@@ -9,6 +9,7 @@ import re
 import struct
 import subprocess
 import tempfile
+from pathlib import Path
 import zipfile
 import xml.etree.ElementTree as ElementTree
 
@@ -176,8 +177,11 @@ def test_signing_a_package_with_an_osslsigncode_too_old_for_it_stops_in_words(tm
 
 
 def table(package, name):
-    return subprocess.run(["msiinfo", "export", str(package), name], capture_output=True, text=True,
-                          check=True).stdout.splitlines()[3:]
+    """A table's rows. msiinfo writes a table's binary streams beside the folder it runs in (the
+    Binary table's into Binary/): it runs in a folder of its own, never in the source tree."""
+    with tempfile.TemporaryDirectory() as scratch:
+        return subprocess.run(["msiinfo", "export", str(Path(package).resolve()), name], capture_output=True, text=True,
+                              check=True, cwd=scratch).stdout.splitlines()[3:]
 
 
 def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
