@@ -49,9 +49,15 @@ InstallButtonText "インストール"
 !insertmacro MUI_PAGE_INSTFILES
 ; Where the finish page says the favourites are: where this installation shows them.
 Var LinksShownIn
+; Where the finish page says the command is: where this build and this run put it.
+Var MenuShownIn
+!define IN_THE_CLASSIC_MENU "右クリック メニューの「${VERB_SHOWN}」です。"
+!define UNDER_MORE_OPTIONS "右クリック メニューの「その他のオプションを確認」の中の「${VERB_SHOWN}」です。"
+!define IN_THE_NEW_MENU "新しい右クリック メニューの「${MENU_TITLE}」です（エクスプローラーを開き直すと出ます）。"
+!define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に出ます。それまでは「その他のオプションを確認」の中です。"
 !define IN_THE_FAVORITES_MENU "お気に入りは「お気に入り」メニューに並びます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
-!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\n・Windows 11: 新しい右クリック メニューにあります。ないときは「その他のオプションを確認」の中です。$\r$\n・Windows 10 以前: 右クリック メニューの「お気に入りに追加(A)」です。$\r$\n$\r$\n$LinksShownIn"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -108,7 +114,7 @@ Function FileFailed
     ${ElseIf} $1 == 112  ; ERROR_DISK_FULL
         StrCpy $3 "ディスクの空きを増やしてから、もう一度セットアップを実行してください。"
     ${Else}
-        StrCpy $3 "理由を取り除いてから、もう一度セットアップを実行してください。"
+        StrCpy $3 "上に示した原因を取り除いてから、もう一度セットアップを実行してください。"
     ${EndIf}
     StrCpy $1 "$R0 を $INSTDIR にコピーできませんでした。$\r$\n$2$\r$\n$\r$\n$3"
     Call SetupFailed
@@ -350,6 +356,11 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
         WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}" "${MENU_FULL_NAME}"
     ${EndIf}
+    ${If} $0 == 0
+        StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
+    ${ElseIf} $0 == 3
+        StrCpy $MenuShownIn "${IN_THE_NEW_MENU_AT_SIGN_IN}"
+    ${EndIf}
     ${If} $0 == 3
         DetailPrint "このアカウントでは、次にサインインしたときから新しい右クリック メニューに表示されます。"
     ${ElseIf} $0 == 2
@@ -358,6 +369,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         ; Refused, and nothing of this run is left: an earlier registration stays as it was.
         ${If} $R9 != ""
             DetailPrint "Windows 11 の新しい右クリック メニューの登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
+            StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
         ${Else}
             StrCpy $0 "MirelRegister.exe の終了コード $0"
             Call FirstMenuRefused
@@ -427,6 +439,17 @@ Function .onInit
     ; Our files belong in the Windows directory, where the verb and the uninstaller look for
     ; them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"
+    ; The classic verb, until the first menu's registration says otherwise; on Windows 11 it is
+    ; under "Show more options".
+    StrCpy $MenuShownIn "${IN_THE_CLASSIC_MENU}"
+    ${If} ${RunningX64}
+        SetRegView 64
+    ${EndIf}
+    ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
+    SetRegView default
+    ${If} $1 >= ${FIRST_MENU_BUILD}
+        StrCpy $MenuShownIn "${UNDER_MORE_OPTIONS}"
+    ${EndIf}
     System::Call 'msi::MsiEnumRelatedProductsW(w "${UPGRADE_CODE}", i 0, i 0, w .r2) i .r3'
     ${If} $3 == 0
         ; The package's own file name, as Windows Installer keeps it.

@@ -20,7 +20,7 @@
 #define MIREL_PRODUCT_NAME_EN "Mirel Favorites"
 #define MIREL_COMPANY_NAME_EN "Mirel Team"
 #define MIREL_DESCRIPTION_EN "Adds a folder to Explorer's Favorites from its context menu"
-#define MIREL_LICENSE "Proprietary"
+#define MIREL_LICENSE "MIT"
 
 /* The folder verb, as the program and both installers write it. */
 #define MIREL_VERB_KEY "Directory\\shell\\Tovesk"

@@ -92,7 +92,7 @@ def main():
         if options.folder:
             folder = "Z:" + str(Path(options.folder).resolve()).replace("/", "\\")
         else:
-            sample = prefix.drive_c / "サンプル フォルダ"
+            sample = prefix.drive_c / "サンプル フォルダー"
             sample.mkdir(exist_ok=True)
             folder = prefix.windows_path(sample)
         print("Picking 「%s」 on %s, as Explorer would ..." % (FACTS["MIREL_VERB_CAPTION"], folder))

@@ -216,33 +216,52 @@ REMOVING = 'REMOVE="ALL"'
 HIDDEN_ENABLED = 2
 
 
-def ui_dialogs(facts):
+def ui_dialogs(facts, platform="x86", first_menu=False):
     """Each dialog: its name, attributes, title, controls (name, type, x, y, width, height,
     attributes, text), its first, default and cancel controls, each button's events, and the
-    conditions (control, action, condition) that show a removal's words in place of an install's."""
+    conditions (control, action, condition) that show a removal's words in place of an install's,
+    and a line's other words where its own are not true for this machine."""
     title = "[ProductName] [ProductVersion]"
-    usage = ("エクスプローラーでフォルダーを右クリックし、「%s」を選ぶと、"
-             "そのフォルダーがお気に入りに加わります。お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。"
-             % (facts["menu_title"], facts["folder_name"]))
+    shown = facts["verb_caption"].replace("&", "")
+    usage = "エクスプローラーでフォルダーを右クリックし、「%s」を選ぶと、そのフォルダーがお気に入りに加わります。" % shown
+    # Windows 11 is 64-bit only: only the x64 package meets it, and only a signed one's registers
+    # the first menu.
+    if platform == "x64":
+        usage += ("Windows 11 では、新しい右クリック メニューの「%s」か、「その他のオプションを確認」の中にあります。"
+                  % facts["menu_title"] if first_menu else "Windows 11 では、「その他のオプションを確認」の中にあります。")
+    # Where the favourites are: the navigation pane's folder only where it is, or will be, installed.
+    pane = 'VersionNT >= 600 AND (&NavigationPane = 3 OR !NavigationPane = 3)'
+    favourites = ("お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。" % facts["folder_name"],
+                  [("VersionNT < 600", "お気に入りは、エクスプローラーの「お気に入り」メニューに並びます。"),
+                   ("VersionNT >= 600 AND NOT (%s)" % pane,
+                    "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
     # What a failure's page tells: the log that says why, and how to take it.
     take_a_log = ("何も変更していません。理由を調べるには、コマンド プロンプトで msiexec /i \"[OriginalDatabase]\" "
                   "/l*v \"%TEMP%\\mirel.log\" と入力して、もう一度実行し、その記録を読んでください。")
 
     def texts(suffix, heading, lines, attributes):
-        """The heading and the lines of a page, each control's name ending in suffix."""
+        """The heading and the lines of a page, each control's name ending in suffix; a line given
+        as (words, [(condition, other words), ...]) has a hidden twin for each other words. Gives
+        the controls and the conditions (control, action, condition) that swap the twins in."""
         controls = [("Heading" + suffix, "Text", 20, 16, 330, 30, attributes, "{\\MirelTitle}" + heading)]
-        controls += [("Line%d%s" % (number, suffix), "Text", 20, 56 + 48 * number, 330, 44, attributes,
-                      "{\\MirelText}" + line) for number, line in enumerate(lines)]
-        return controls
+        conditions = []
+        for number, line in enumerate(lines):
+            words, others = line if isinstance(line, tuple) else (line, [])
+            name = "Line%d%s" % (number, suffix)
+            controls.append((name, "Text", 20, 52 + 44 * number, 330, 40, attributes, "{\\MirelText}" + words))
+            for other, (condition, other_words) in enumerate(others):
+                twin = "%sOr%d" % (name, other)
+                controls.append((twin, "Text", 20, 52 + 44 * number, 330, 40, HIDDEN_ENABLED, "{\\MirelText}" + other_words))
+                conditions += [(name, "Hide", condition), (twin, "Show", "(%s) AND NOT %s" % (condition, REMOVING))]
+        return controls, conditions
 
     def page(name, attributes, heading, lines, buttons, removal=None):
-        controls = texts("", heading, lines, VISIBLE_ENABLED)
-        conditions = []
+        controls, conditions = texts("", heading, lines, VISIBLE_ENABLED)
         if removal is not None:
             # A removal hides the install's words and shows its own in their place.
-            twins = texts("Removing", *removal, HIDDEN_ENABLED)
-            conditions = [(control[0], "Hide", REMOVING) for control in controls] + \
-                         [(control[0], "Show", REMOVING) for control in twins]
+            twins, _ = texts("Removing", *removal, HIDDEN_ENABLED)
+            conditions += [(control[0], "Hide", REMOVING) for control in controls] + \
+                          [(control[0], "Show", REMOVING) for control in twins]
             controls += twins
         events = []
         x = 370 - 16 - 66 * len(buttons) - 8 * (len(buttons) - 1)
@@ -256,14 +275,14 @@ def ui_dialogs(facts):
 
     welcome = page("MirelWelcome", MODAL, "[ProductName]をインストールします",
                    ["[ProductName]は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。",
-                    usage, "「インストール」をクリックすると始めます。"],
+                    usage, favourites, "「インストール」をクリックすると始めます。"],
                    [("Install", "インストール", "Return"), ("Cancel", "キャンセル", "Exit")])
     progress = page("MirelProgress", MODELESS, "インストールしています", [], [],
                     removal=("アンインストールしています", []))
     progress["controls"] += [("Action", "Text", 20, 64, 330, 16, VISIBLE_ENABLED, ""),
                              ("Bar", "ProgressBar", 20, 88, 330, 14, PROGRESS_BAR, "")]
     progress["mappings"] = [("Action", "ActionText", "Text"), ("Bar", "SetProgress", "Progress")]
-    done = page("MirelDone", MODAL, "インストールが完了しました", [usage], [("Finish", "完了", "Return")],
+    done = page("MirelDone", MODAL, "インストールが完了しました", [usage, favourites], [("Finish", "完了", "Return")],
                 removal=("アンインストールが完了しました",
                          ["[ProductName]を削除しました。お気に入りのショートカットは残っています。"]))
     failed = page("MirelFailed", MODAL, "インストールできませんでした", [take_a_log], [("Finish", "閉じる", "Exit")],
@@ -287,9 +306,9 @@ def idt_table(header, types, key, rows):
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
 
-def ui_tables(facts):
+def ui_tables(facts, platform="x86", first_menu=False):
     """The user interface's tables as .idt files: {file name: bytes}."""
-    dialogs = ui_dialogs(facts)
+    dialogs = ui_dialogs(facts, platform, first_menu)
     dialog_rows, control_rows, event_rows, mapping_rows, condition_rows = [], [], [], [], []
     for dialog in dialogs:
         dialog_rows.append((dialog["name"], 50, 50, 370, 270, dialog["attributes"], dialog["title"], dialog["first"],
@@ -425,12 +444,12 @@ def the_custom_actions(package, facts, first_menu, **_):
                  % (sql_text(action), sql_text(condition), sequence))
 
 
-def the_dialogs_of_a_double_click(package, facts, **_):
+def the_dialogs_of_a_double_click(package, facts, platform, first_menu, **_):
     """The dialogs (ui_tables), in the user interface's sequence alone, in the product's font:
     wixl writes no dialog."""
     with tempfile.TemporaryDirectory() as scratch:
         tables = []
-        for name, content in ui_tables(facts).items():
+        for name, content in ui_tables(facts, platform, bool(first_menu)).items():
             (Path(scratch) / name).write_bytes(content)
             tables.append(str(Path(scratch) / name))
         msibuild(package, "-i", *tables)
@@ -513,7 +532,7 @@ def main():
     subprocess.run(command + ["installer/mirel.wxs"], check=True, cwd=ROOT)
 
     for patch in WHAT_WIXL_CANNOT_WRITE:
-        patch(output, texts=texts, facts=facts, version=version, first_menu=options.first_menu)
+        patch(output, texts=texts, facts=facts, version=version, first_menu=options.first_menu, platform=platform)
     template = "%s;%d" % ("Intel" if platform == "x86" else "x64", LANGUAGE)
     write_summary(output, texts, package_code_for(version, platform, options.first_menu), source_date(), template)
 

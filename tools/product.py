@@ -110,6 +110,8 @@ def facts():
         "upgrade_code": UPGRADE_CODE,
         "verb_key": values["MIREL_VERB_KEY"],
         "verb_caption": values["MIREL_VERB_CAPTION"],
+        # The caption as the menu shows it: its access key underlined, not marked.
+        "verb_shown": values["MIREL_VERB_CAPTION"].replace("&", ""),
         "folder_name": values["MIREL_FOLDER_NAME"],
         "folder_clsid": values["MIREL_FOLDER_CLSID"],
         "downgrade_message": DOWNGRADE_MESSAGE % values["MIREL_PRODUCT_NAME"],
@@ -154,7 +156,7 @@ def write_nsis(path):
     """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
     names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
              "dotted_version": "VERSION_DOTTED", "msi_version": "MSI_VERSION",
-             "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION",
+             "upgrade_code": "UPGRADE_CODE", "verb_key": "VERB_KEY", "verb_caption": "VERB_CAPTION", "verb_shown": "VERB_SHOWN",
              "folder_name": "FOLDER_NAME", "folder_clsid": "FOLDER_CLSID",
              "downgrade_message": "DOWNGRADE_MESSAGE", "menu_package_name": "MENU_PACKAGE_NAME",
              "menu_dll": "MENU_DLL", "menu_dll_arm64": "MENU_DLL_ARM64", "menu_folder_name": "MENU_FOLDER_NAME", "setup_uninstall_key": "UNINSTALL_KEY",

@@ -645,3 +645,21 @@ def test_the_setup_puts_in_the_x64_handler_on_x64_windows(windows11, deployment)
 
     installed = windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"] / FACTS["MIREL_MENU_DLL"]
     assert installed.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
+
+
+def test_the_setups_finish_page_names_the_new_menu_only_where_this_run_registered_it(windows11, tool64, deployment):
+    """Windows 11 (build 22000): a registration for this account, the new menu; a refused one,
+    「その他のオプションを確認」."""
+    finish_texts = []
+    for refused in (False, True):
+        if refused:
+            setup_uninstall(windows11)
+            deployment.refuse("Stage")
+        # Each page's default button (IDOK: next, install, finish), four pages in all.
+        pages, exit_code = tool64.walk("C:\\" + SIGNED_SETUP, "C:\\", lambda page, seen: 1 if len(seen) <= 4 else None)
+        assert exit_code == 0
+        finish_texts.append("\n".join(control["text"] for control in pages[-1]["controls"] if control["class"] == "Static"))
+    registered, refused = finish_texts
+    assert "新しい右クリック メニューの「%s」" % FACTS["MIREL_MENU_TITLE"] in registered, registered
+    assert "「その他のオプションを確認」の中の「%s」" % FACTS["MIREL_VERB_CAPTION"].replace("&", "") in refused, refused
+    assert "新しい右クリック メニュー" not in refused

@@ -90,8 +90,11 @@ def test_the_setups_pages_say_what_the_product_does_and_how_to_use_it(tool, pref
     # It waits on its details until the user goes on.
     assert "コピー: C:\\windows\\Vb5stkit.dll" in control(progress, "SysListView32")["lines"]
     finish_text = "\n".join(texts(finish))
-    for words in ("右クリック", "Windows 11", "その他のオプションを確認", "お気に入りに追加(A)", FOLDER_NAME):
-        assert words in finish_text
+    # Where the command is on this machine (Wine says Windows 10 here): the classic verb, as the
+    # menu shows it, and no promise of Windows 11's first menu, which no unsigned build registers.
+    assert "このパソコンでは、右クリック メニューの「%s」です。" % version_define("MIREL_VERB_CAPTION").replace("&", "") \
+        in finish_text
+    assert "新しい右クリック メニュー" not in finish_text and FOLDER_NAME in finish_text
 
 
 def test_left_out_the_finish_page_promises_no_navigation_pane_folder(tool, prefix, machine):
@@ -171,10 +174,24 @@ def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(
     title = "%s %s" % (PRODUCT, product.msi_version())
     assert welcome["title"] == done["title"] == title
     assert texts(welcome)[0] == PRODUCT + "をインストールします"
-    assert any("右クリック" in text and FOLDER_NAME in text for text in texts(welcome))
+    assert any("右クリック" in text for text in texts(welcome)) and any(FOLDER_NAME in text for text in texts(welcome))
     assert [button["text"] for button in push_buttons_by_text(welcome)] == ["インストール", "キャンセル"]
     assert texts(done)[0] == "インストールが完了しました"
     assert (prefix.windows / "mirel.exe").exists()
+
+
+@pytest.mark.parametrize("options, where", [
+    ("", "お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。" % FOLDER_NAME),
+    (" NAVIGATIONPANE=0", "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
+def test_a_packages_pages_promise_the_navigation_pane_only_where_it_is_installed(tool, prefix, package, options, where):
+    pages, exit_code = tool.walk("msiexec /i " + package + options, "C:\\", pressing("click:インストール", "click:完了"))
+
+    assert exit_code == 0
+    for page in pages:
+        assert where in texts(page), texts(page)
+        assert sum("お気に入りは、" in text for text in texts(page)) == 1
+    # The menu's caption as the menu shows it.
+    assert any("「%s」" % version_define("MIREL_VERB_CAPTION").replace("&", "") in text for text in texts(pages[0]))
 
 
 def test_a_package_cancelled_on_its_welcome_changes_nothing_and_says_so(tool, prefix, package):

@@ -178,10 +178,9 @@ def test_a_failed_x64_install_rolls_back_in_both_views(prefix64, tool64, tool32,
 
 
 def readme_deployment_lines():
-    """Every msiexec line of the README's deployment section (English), as printed there."""
-    text = (wineenv.ROOT / "README.md").read_text(encoding="utf-8")
-    section = text.split("## Deploying to many machines", 1)[1].split("\n## ", 1)[0]
-    return sorted(set(re.findall(r"`(msiexec [^`]+)`", section)))
+    """Every msiexec line of the deployment document (docs/deployment.md), as printed there."""
+    text = (wineenv.ROOT / "docs" / "deployment.md").read_text(encoding="utf-8")
+    return sorted(set(re.findall(r"`(msiexec [^`]+)`", text)))
 
 
 def installed(prefix, tool64):
