@@ -235,9 +235,8 @@
 !macroend
 
 ; Runs one step of MirelRegister.exe (${STEP_REGISTER}, ${STEP_UNREGISTER}) in the menu folder, with no window,
-; in the system folder; its lines go into the details. $0 is its exit code (0 done, 1 refused and
-; nothing of this run left, 2 refused and something left, 3 registered for every account but not
-; yet for this one), or "error" when it could not be started.
+; in the system folder; its lines go into the details. $0 is its exit code (REGISTRAR_… in
+; product.nsh, from res/version.h), or "error" when it could not be started.
 !macro FirstMenuStep STEP FAMILY FULL_NAME
     !insertmacro QuietOutPath "$SYSDIR"
     nsExec::ExecToLog `"${MENU_FOLDER}\${MENU_REGISTRAR}" ${STEP} "${MENU_FOLDER}" "${FAMILY}" "${FULL_NAME}"`
@@ -265,7 +264,7 @@
             !insertmacro FirstMenuStep ${STEP_UNREGISTER} $R9 $R8
         ${EndIf}
     ${EndIf}
-    ${If} $0 == 0
+    ${If} $0 == ${REGISTRAR_DONE}
         !insertmacro ClearFirstMenuLeftovers
     ${EndIf}
 !macroend

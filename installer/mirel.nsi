@@ -311,12 +311,12 @@ SectionEnd
 ; a newer one is staged beside it, the family is provisioned only where it is not yet, nothing
 ; is removed first. Where it is refused,
 ; the setup goes on with the classic verb alone and says why in its details.
-Section "Windows 11 の新しい右クリック メニューに表示" SectionMenu
+Section "${NEW_MENU}に表示" SectionMenu
     Call FirstMenuApplies
     ${If} $0 != "yes"
         Return
     ${EndIf}
-    DetailPrint "Windows 11 の新しい右クリック メニューに登録しています..."
+    DetailPrint "${NEW_MENU}に登録しています..."
     !insertmacro QuietOutPath "${MENU_FOLDER}"
     SetOverwrite try
     StrCpy $R7 ""
@@ -341,7 +341,7 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
     ${If} $R7 != ""
         ; A registration already in place keeps the files it had: nothing of it is taken away.
         ${If} $R9 != ""
-            DetailPrint "Windows 11 の新しい右クリック メニューの $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
+            DetailPrint "${NEW_MENU}の $R7 を置き換えられませんでした。これまでの登録をそのまま使います。"
             Return
         ${EndIf}
         StrCpy $0 "$R7 をコピーできませんでした"
@@ -349,26 +349,26 @@ Section "Windows 11 の新しい右クリック メニューに表示" SectionMe
         Return
     ${EndIf}
     !insertmacro FirstMenuStep ${STEP_REGISTER} "${MENU_FAMILY}" "${MENU_FULL_NAME}"
-    ${If} $0 == 0
-    ${OrIf} $0 == 3
-    ${OrIf} $0 == 2
+    ${If} $0 == ${REGISTRAR_DONE}
+    ${OrIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
+    ${OrIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
         ; Something of this package is on the machine: whoever takes it away needs its names.
         WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
         WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}" "${MENU_FULL_NAME}"
     ${EndIf}
-    ${If} $0 == 0
+    ${If} $0 == ${REGISTRAR_DONE}
         StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
-    ${ElseIf} $0 == 3
+    ${ElseIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
         StrCpy $MenuShownIn "${IN_THE_NEW_MENU_AT_SIGN_IN}"
     ${EndIf}
-    ${If} $0 == 3
+    ${If} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
         DetailPrint "このアカウントでは、次にサインインしたときから新しい右クリック メニューに表示されます。"
-    ${ElseIf} $0 == 2
-        DetailPrint "Windows 11 の新しい右クリック メニューに登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
-    ${ElseIf} $0 != 0
+    ${ElseIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
+        DetailPrint "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
+    ${ElseIf} $0 != ${REGISTRAR_DONE}
         ; Refused, and nothing of this run is left: an earlier registration stays as it was.
         ${If} $R9 != ""
-            DetailPrint "Windows 11 の新しい右クリック メニューの登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
+            DetailPrint "${NEW_MENU}の登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
             StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
         ${Else}
             StrCpy $0 "MirelRegister.exe の終了コード $0"
@@ -395,7 +395,7 @@ FunctionEnd
 ; Registration failed ($0 says how) and nothing of the package is on the machine: the folder goes,
 ; and the classic verb shows the command.
 Function FirstMenuRefused
-    DetailPrint "Windows 11 の新しい右クリック メニューに登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
+    DetailPrint "${NEW_MENU}に登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
     !insertmacro ClearFirstMenuLeftovers
 FunctionEnd
 !endif
@@ -409,8 +409,8 @@ Section "-FirstMenuLeftOut"
     ${EndIf}
 !endif
     !insertmacro UnregisterFirstMenu
-    ${If} $0 != 0
-        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
+    ${If} $0 != ${REGISTRAR_DONE}
+        DetailPrint "${NEW_MENU}のパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
     ${EndIf}
 SectionEnd
 
@@ -458,7 +458,7 @@ Function .onInit
         ${If} $3 != 0
             StrCpy $4 "Windows Installer"
         ${EndIf}
-        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n「設定」の「アプリ」(または「プログラムと機能」) から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
+        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n${APPS_LIST} から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
     ${EndIf}
     ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
     StrCpy $WasInstalled ""
@@ -467,7 +467,7 @@ Function .onInit
         ${VersionCompare} $4 "${VERSION_DOTTED}" $5
         ${If} $5 == 1
             ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
-            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
+            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、${APPS_LIST} から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
         ${EndIf}
     ${EndIf}
 
@@ -528,6 +528,6 @@ FunctionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${MENU_TITLE}」を加えます。"
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "ナビゲーション ウィンドウに「${FOLDER_NAME}」を表示します (Windows Vista 以降)。"
 !ifdef MENU_PACKAGE
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "Windows 11 の新しい右クリック メニューにも「${MENU_TITLE}」を表示します。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "${NEW_MENU}にも「${MENU_TITLE}」を表示します。"
 !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END

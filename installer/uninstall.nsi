@@ -81,9 +81,9 @@ Section "-Remove"
     StrCpy $R3 ""
     !insertmacro UnregisterFirstMenu
     StrCpy $R2 $R3
-    ${If} $0 != 0
-        DetailPrint "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
-        MessageBox MB_OK|MB_ICONSTOP "Windows 11 の新しい右クリック メニューのパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
+    ${If} $0 != ${REGISTRAR_DONE}
+        DetailPrint "${NEW_MENU}のパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
+        MessageBox MB_OK|MB_ICONSTOP "${NEW_MENU}のパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}
@@ -102,7 +102,7 @@ Section "-Remove"
     !insertmacro RemoveTheAccountsVerb
     DetailPrint "削除: ナビゲーション ウィンドウの「${FOLDER_NAME}」"
     !insertmacro RemoveTheFolder
-    DetailPrint "削除: 「設定」の「アプリ」(または「プログラムと機能」) の「${PRODUCT_NAME}」"
+    DetailPrint "削除: ${APPS_LIST} の「${PRODUCT_NAME}」"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DetailPrint "削除: $INSTDIR\${UNINSTALLER} (このプログラムの終了後)"
     ${If} $R2 != ""

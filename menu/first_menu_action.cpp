@@ -89,8 +89,5 @@ extern "C" __declspec(dllexport) UINT __stdcall MIREL_ACTION_ENTRY(MSIHANDLE ins
     std::u16string folder = values[1];
     while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
     const menu::MenuPackage package = {folder + u"\\" MIREL_MENU_PACKAGE_FILE, folder, values[2], values[3]};
-    const int outcome = menu::win32::RunStep(values[0], package, log);
-    // A registration for every account that this account gets only at its next sign-in is done.
-    const bool done = outcome == 0 || (values[0] == u"" MIREL_STEP_REGISTER && outcome == 3);
-    return done ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
+    return menu::StepDone(values[0], menu::win32::RunStep(values[0], package, log)) ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
 }

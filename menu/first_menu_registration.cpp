@@ -23,6 +23,11 @@ std::u16string Decimal(std::uint32_t value) {
 
 }  // namespace
 
+bool StepDone(const std::u16string& step, int outcome) {
+    if (outcome == static_cast<int>(Registration::kRegistered)) return true;
+    return step == u"" MIREL_STEP_REGISTER && outcome == static_cast<int>(Registration::kForEveryAccountOnly);
+}
+
 std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer) {
     std::u16string line = what + u"に失敗しました: ";
     if (answer.unfinished) return line + u"決められた時間内に終わらなかったので、取り消しました。";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "menu/package_deployment.h"
+#include "res/version.h"
 
 namespace menu {
 
@@ -31,18 +32,23 @@ public:
     virtual void Line(const std::u16string& text) = 0;
 };
 
-// The exit codes of MirelRegister.exe, which the setup program reads.
+// The exit codes of MirelRegister.exe, which the setup program reads (res/version.h says them).
 enum class Registration {
-    kRegistered = 0,
-    kRefused = 1,              // nothing of this run is left; an earlier registration is as it was
-    kRefusedAndLeft = 2,       // refused, and what this run staged could not be taken back
-    kForEveryAccountOnly = 3,  // provisioned; this account gets it at its next sign-in
+    kRegistered = MIREL_REGISTRAR_DONE,
+    kRefused = MIREL_REGISTRAR_REFUSED,
+    kRefusedAndLeft = MIREL_REGISTRAR_REFUSED_AND_LEFT,
+    kForEveryAccountOnly = MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY,
 };
 
 enum class Removal {
-    kRemoved = 0,
-    kRefused = 1,  // something of the package stays registered: its files must stay too
+    kRemoved = MIREL_REGISTRAR_DONE,
+    kRefused = MIREL_REGISTRAR_REFUSED,  // something of the package stays registered: its files must stay too
 };
+
+// Whether a step's outcome is what the step was asked for (the x64 package's custom action
+// succeeds then): done, or, for a registration for every account, the provisioning that this
+// account gets only at its next sign-in.
+bool StepDone(const std::u16string& step, int outcome);
 
 // For every account (provisioned: at their next sign-in), and at once for the account this runs
 // as unless that is the system, which cannot have packages of its own.

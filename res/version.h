@@ -50,6 +50,16 @@
    the verb's id in its manifest, and the handler's file, which the package's folder holds. */
 #define MIREL_MENU_PACKAGE_NAME "MirelTeam.MirelFavorites.Menu"
 #define MIREL_MENU_VERB_ID "MirelAddToFavorites"
+/* The exit codes of the first menu's registrar (MirelRegister.exe), which are also the outcomes
+   of the x64 package's custom action steps: the setup, the custom action and the package build
+   all read them from here. Done; refused, nothing of this run left (an earlier registration as
+   it was); refused, and what this run staged could not be taken back; provisioned, this account
+   gets it at its next sign-in; a step of no known name. */
+#define MIREL_REGISTRAR_DONE 0
+#define MIREL_REGISTRAR_REFUSED 1
+#define MIREL_REGISTRAR_REFUSED_AND_LEFT 2
+#define MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY 3
+#define MIREL_REGISTRAR_UNKNOWN_STEP 4
 #define MIREL_MENU_DLL "MirelMenu.dll"
 /* The handler built for ARM64, as the release carries it beside the x64 one: the installers put
    one of the two under MIREL_MENU_DLL, as the machine's own architecture needs. */

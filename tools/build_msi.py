@@ -499,14 +499,14 @@ def main():
         "Manufacturer": facts["MIREL_COMPANY_NAME"],
         "Caption": facts["verb_caption"],
         "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
-        "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。"
-                                 "「設定」の「アプリ」(または「プログラムと機能」) から、または [WindowsFolder]mirel-uninstall.exe で削除してから、"
+        "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。" +
+                                 product.APPS_LIST + " から、または [WindowsFolder]mirel-uninstall.exe で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
         "FeatureTitle": "ナビゲーション ウィンドウに表示",
         "WrongPlatformMessage": "このパッケージ (mirel.msi) は 32 ビット版の Windows 用です。"
                                 "64 ビット版の Windows では %s を使ってください。" % product.PACKAGE_NAMES["x64"],
-        "FirstMenuTitle": "Windows 11 の新しい右クリック メニューに表示",
+        "FirstMenuTitle": product.NEW_MENU + "に表示",
     }
     try:
         version = options.version or product.msi_version()

@@ -35,8 +35,12 @@ SETUP_EXIT_CODES = {
 # which the uninstaller gives when a file of ours goes only at the next restart.
 EXIT_RESTART_NEEDED = 3010
 
+# The installers' shared words, once: where a user finds the installed programs, and the name of
+# Windows 11's first menu (docs/TERMS.md).
+APPS_LIST = "「設定」の「アプリ」(または「プログラムと機能」)"
+NEW_MENU = "Windows 11 の新しい右クリック メニュー"
 DOWNGRADE_MESSAGE = ("より新しいバージョンの%sがインストールされています。セットアップを終了します。"
-                     "このバージョンに戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、もう一度実行してください。")
+                     "このバージョンに戻すには、" + APPS_LIST + " から削除してから、もう一度実行してください。")
 
 
 def defines():
@@ -152,6 +156,12 @@ def folder_values():
     return {name: int(values[define], 0) for name, define in FOLDER_VALUES.items()}
 
 
+def registrar_exit_codes():
+    """The first menu's registrar's exit codes, by the name the installers know each by
+    (REGISTRAR_DONE, ...)."""
+    return {name[len("MIREL_"):]: int(value) for name, value in defines().items() if name.startswith("MIREL_REGISTRAR_")}
+
+
 def write_nsis(path):
     """!define lines for the setup program, in UTF-8 with its mark, as Unicode NSIS reads them."""
     names = {"MIREL_PRODUCT_NAME": "PRODUCT_NAME", "MIREL_COMPANY_NAME": "PUBLISHER",
@@ -164,7 +174,8 @@ def write_nsis(path):
              "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44",
              "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT",
              "step_register": "STEP_REGISTER", "step_unregister": "STEP_UNREGISTER"}
-    lines = ["; Written by tools/product.py from res/version.h: do not edit."]
+    lines = ["; Written by tools/product.py from res/version.h: do not edit.",
+             '!define APPS_LIST "%s"' % APPS_LIST, '!define NEW_MENU "%s"' % NEW_MENU]
     for fact, value in facts().items():
         if fact in names:
             lines.append('!define %s "%s"' % (names[fact], value.replace('"', '$\\"')))
@@ -172,6 +183,8 @@ def write_nsis(path):
         lines.append("!define %s 0x%X" % (name, value))
     for name, (code, _) in SETUP_EXIT_CODES.items():
         lines.append("!define %s %d" % (name, code))
+    for name, value in registrar_exit_codes().items():
+        lines.append("!define %s %d" % (name, value))
     lines.append("!define EXIT_RESTART_NEEDED %d" % EXIT_RESTART_NEEDED)
     Path(path).write_text("\ufeff" + "\r\n".join(lines) + "\r\n", encoding="utf-8")
 

@@ -10,7 +10,7 @@ namespace menu::win32 {
 
 // The step's outcome as its exit code (menu::Registration or menu::Removal); kUnknownStep for a
 // name that is none of the three.
-constexpr int kUnknownStep = 4;
+constexpr int kUnknownStep = MIREL_REGISTRAR_UNKNOWN_STEP;
 int RunStep(const std::u16string& step, const MenuPackage& package, Report& report);
 
 }  // namespace menu::win32

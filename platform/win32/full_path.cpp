@@ -1,55 +1,19 @@
+// The program's full path, as a text: kept apart from FullPathInto, which the link library
+// shares and which must pull no C++ library into it.
+#include <cstddef>
+
+#include "platform/full_path.h"
 #include "platform/win32/full_path.h"
 
-#include <windows.h>
+namespace platform {
 
-#include <string_view>
+// Room for the longest path the wide functions take.
+constexpr std::size_t kFullPathCapacity = 32768;
 
-#include "platform/text_conversion.h"
-#include "platform/wide_functions.h"
-#include "platform/win32/narrow_path.h"
-#include "platform/win32/wide_cast.h"
-
-namespace platform::win32 {
-
-namespace {
-
-namespace wide {
-
-std::size_t FullPathInto(const char16_t* path, char16_t* buffer, std::size_t capacity) {
-    const auto room = static_cast<DWORD>(capacity);
-    const DWORD length = ::GetFullPathNameW(AsWide(path), room, AsWide(buffer), nullptr);
-    return length > 0 && length < room ? length : 0;
+std::u16string FullPath(std::u16string_view path) {
+    std::u16string full(kFullPathCapacity, u'\0');
+    full.resize(win32::FullPathInto(std::u16string(path).c_str(), full.data(), full.size()));
+    return full;
 }
 
-}  // namespace wide
-
-namespace narrow {
-
-std::size_t FullPathInto(const char16_t* path, char16_t* buffer, std::size_t capacity) {
-    const NarrowPath bytes(path);
-    char full[MAX_PATH];
-    if (!bytes.ok()) return 0;
-    const DWORD length = ::GetFullPathNameA(bytes.get(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return 0;
-    const int units = FromAnsiInto(std::string_view(full, length), buffer, static_cast<int>(capacity));
-    return units > 0 ? static_cast<std::size_t>(units) : 0;
-}
-
-}  // namespace narrow
-
-struct FullPathCalls {
-    std::size_t (*fullPathInto)(const char16_t* path, char16_t* buffer, std::size_t capacity);
-};
-
-constexpr FullPathCalls kWideCalls = {wide::FullPathInto};
-constexpr FullPathCalls kNarrowCalls = {narrow::FullPathInto};
-
-const FullPathCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
-
-}  // namespace
-
-std::size_t FullPathInto(const char16_t* path, char16_t* buffer, std::size_t capacity) {
-    return Calls().fullPathInto(path, buffer, capacity);
-}
-
-}  // namespace platform::win32
+}  // namespace platform

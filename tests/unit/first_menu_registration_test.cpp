@@ -311,3 +311,37 @@ TEST(Refusal, KeepsWindowsWordsBracketsAndAllBothCodesAndSaysWhenNothingAnswered
 }
 
 }  // namespace
+
+namespace {
+
+// The x64 package's custom action succeeds when its step did what it was asked, as the package's
+// table of actions expects: a registration for every account counts, a registration refused or
+// left half-way does not, a registration for this account alone must have registered it.
+struct StepCase {
+    const char* name;
+    std::u16string step;
+    int outcome;
+    bool done;
+};
+
+class StepOutcomes : public testing::TestWithParam<StepCase> {};
+
+TEST_P(StepOutcomes, SucceedOnlyWhereTheStepDidWhatItWasAskedFor) {
+    EXPECT_EQ(menu::StepDone(GetParam().step, GetParam().outcome), GetParam().done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, StepOutcomes,
+    testing::Values(
+        StepCase{"RegisterDone", u"" MIREL_STEP_REGISTER, MIREL_REGISTRAR_DONE, true},
+        StepCase{"RegisterForEveryAccount", u"" MIREL_STEP_REGISTER, MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY, true},
+        StepCase{"RegisterRefused", u"" MIREL_STEP_REGISTER, MIREL_REGISTRAR_REFUSED, false},
+        StepCase{"RegisterRefusedAndLeft", u"" MIREL_STEP_REGISTER, MIREL_REGISTRAR_REFUSED_AND_LEFT, false},
+        StepCase{"ForUserDone", u"" MIREL_STEP_REGISTER_FOR_USER, MIREL_REGISTRAR_DONE, true},
+        StepCase{"ForUserNotYet", u"" MIREL_STEP_REGISTER_FOR_USER, MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY, false},
+        StepCase{"UnregisterDone", u"" MIREL_STEP_UNREGISTER, MIREL_REGISTRAR_DONE, true},
+        StepCase{"UnregisterRefused", u"" MIREL_STEP_UNREGISTER, MIREL_REGISTRAR_REFUSED, false},
+        StepCase{"UnknownStep", u"nothing", MIREL_REGISTRAR_UNKNOWN_STEP, false}),
+    [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+}  // namespace
