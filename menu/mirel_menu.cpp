@@ -137,8 +137,8 @@ void HideTheClassicVerbForThisAccount() {
 // could not be started and why (the system's words, or the code where it has none).
 void TellCannotStart(HWND owner, DWORD error) {
     const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
-    wchar_t code[32];
-    ::wsprintfW(code, L"エラー コード %lu", error);
+    wchar_t code[platform::win32::kErrorCodeTextCapacity];
+    platform::win32::ErrorCodeText(error, code);
     // wsprintfW writes at most 1024 units; the texts here come to well under that.
     wchar_t text[1024];
     ::wsprintfW(text, L"%s\r\n\r\n%s\r\n\r\n%s", kCannotStart, reason.valid() ? reason.get() : code, kReinstall);

@@ -1,8 +1,11 @@
 #include "menu/win32/first_menu_step.h"
 
+#include <roapi.h>
+
 #include <string_view>
 
 #include "menu/win32/package_manager.h"
+#include "platform/win32/handle.h"
 #include "res/version.h"
 
 namespace menu::win32 {
@@ -20,7 +23,8 @@ constexpr std::u16string_view kStepUnregister = u"" MIREL_STEP_UNREGISTER;
 int RunStep(const std::u16string& step, const MenuPackage& package, Report& report) {
     const bool registering = step == kStepRegister || step == kStepRegisterForUser;
     if (!registering && step != kStepUnregister) return kUnknownStep;
-    const RuntimeApartment apartment;
+    // The Windows Runtime on this thread for the step (RoUninitialize is CoUninitialize).
+    const platform::win32::ComApartment apartment(SUCCEEDED(::RoInitialize(RO_INIT_MULTITHREADED)));
     DeploymentAnswer why;
     const std::unique_ptr<PackageDeployment> deployment = OpenPackageManager(why);
     if (!deployment) {

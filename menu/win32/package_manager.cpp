@@ -277,11 +277,6 @@ private:
 
 }  // namespace
 
-RuntimeApartment::RuntimeApartment() : started_(SUCCEEDED(::RoInitialize(RO_INIT_MULTITHREADED))) {}
-RuntimeApartment::~RuntimeApartment() {
-    if (started_) ::RoUninitialize();
-}
-
 std::unique_ptr<PackageDeployment> OpenPackageManager(DeploymentAnswer& why) {
     auto manager = std::make_unique<PackageManager>();
     const HRESULT opened = manager->Open();

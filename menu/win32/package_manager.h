@@ -10,18 +10,6 @@
 
 namespace menu::win32 {
 
-// The Windows Runtime on this thread for the holder's life: undone only where the holder started it.
-class RuntimeApartment {
-public:
-    RuntimeApartment();
-    ~RuntimeApartment();
-    RuntimeApartment(const RuntimeApartment&) = delete;
-    RuntimeApartment& operator=(const RuntimeApartment&) = delete;
-
-private:
-    bool started_ = false;
-};
-
 // The service, or null with its reason (DeploymentAnswer) when Windows has none to give (before
 // Windows 10, or no class registered, as under Wine).
 std::unique_ptr<PackageDeployment> OpenPackageManager(DeploymentAnswer& why);

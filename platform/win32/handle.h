@@ -42,8 +42,9 @@ using Library = Owned<HMODULE, UnloadLibrary>;
 inline void UnlockGlobal(HGLOBAL global) { ::GlobalUnlock(global); }
 using GlobalMemoryLock = Owned<HGLOBAL, UnlockGlobal>;
 
-// A scope guard, not a handle: COM on this thread for the guard's life, undone once with
-// CoUninitialize on the way out, where the call the guard was given (CoInitialize) started it.
+// A scope guard, not a handle: COM (or the Windows Runtime, which is COM) on this thread for the
+// guard's life, undone once with CoUninitialize on the way out, where the call the guard was
+// given (CoInitialize, RoInitialize) started it.
 class ComApartment {
 public:
     explicit ComApartment(bool started) : started_(started) {}

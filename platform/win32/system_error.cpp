@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <charconv>
-
 #include "platform/system_error.h"
 #include "platform/text.h"
 #include "platform/win32/handle.h"
@@ -25,11 +23,9 @@ std::u16string SystemErrorText(std::uint32_t error) {
     while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) message.pop_back();
     if (!message.empty()) return message;
 
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, error).ptr;
-    message = u"エラー コード ";
-    for (const char* digit = digits; digit != end; ++digit) message += static_cast<char16_t>(*digit);
-    return message;
+    wchar_t code[win32::kErrorCodeTextCapacity];
+    win32::ErrorCodeText(error, code);
+    return win32::AsUtf16(code);
 }
 
 }  // namespace platform

@@ -22,4 +22,18 @@ LocalMemory<wchar_t*> SystemMessageW(DWORD error) {
     return message;
 }
 
+void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]) {
+    const wchar_t lead[] = L"エラー コード ";
+    int at = 0;
+    for (const wchar_t* unit = lead; *unit; ++unit) text[at++] = *unit;
+    wchar_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + error % 10);
+        error /= 10;
+    } while (error != 0);
+    while (count > 0) text[at++] = digits[--count];
+    text[at] = L'\0';
+}
+
 }  // namespace platform::win32

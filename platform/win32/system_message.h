@@ -12,4 +12,8 @@ namespace platform::win32 {
 // the code.
 LocalMemory<wchar_t*> SystemMessageW(DWORD error);
 
+// 「エラー コード N」, what every box says for a code the system has no words for.
+constexpr int kErrorCodeTextCapacity = 24;
+void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]);
+
 }  // namespace platform::win32
