@@ -52,7 +52,7 @@ target_compile_options(mirel_logic PRIVATE ${MIREL_LEAN_OPTIONS})
 
 # The Win32 services that the program and its library share, compiled once.
 add_library(mirel_win32_common OBJECT platform/win32/code_page.cpp platform/win32/directory_search.cpp
-            platform/win32/full_path.cpp)
+            platform/win32/full_path_into.cpp)
 target_include_directories(mirel_win32_common PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(mirel_win32_common PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
 
@@ -141,7 +141,7 @@ endif()
 set(MIREL_PLATFORM_SOURCES
     platform/win32/winmain.cpp
     platform/win32/argument_text.cpp
-    platform/win32/full_path_text.cpp
+    platform/win32/full_path.cpp
     platform/win32/late_binding.cpp
     platform/win32/message_box.cpp
     platform/win32/probe.cpp

@@ -4,7 +4,7 @@
 #include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
 #include "platform/win32/bound_functions.h"
-#include "platform/win32/full_path.h"
+#include "platform/win32/full_path_into.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/narrow_path.h"
 #include "platform/win32/wide_cast.h"

@@ -17,7 +17,7 @@ namespace wide {
 
 std::optional<std::u16string> WindowsDirectory() {
     char16_t buffer[kWindowsDirectoryCapacity] = {};
-    const std::uint32_t count = GetWindowsDirectoryW(buffer, kWindowsDirectoryCapacity);
+    const std::uint32_t count = FillWindowsDirectoryW(buffer, kWindowsDirectoryCapacity);
     if (!CameBackWhole(count)) return std::nullopt;
     return std::u16string(buffer, count);
 }
@@ -28,7 +28,7 @@ namespace narrow {
 
 std::optional<std::u16string> WindowsDirectory() {
     char buffer[kWindowsDirectoryCapacity] = {};
-    const std::uint32_t count = GetWindowsDirectoryA(buffer, kWindowsDirectoryCapacity);
+    const std::uint32_t count = FillWindowsDirectoryA(buffer, kWindowsDirectoryCapacity);
     if (!CameBackWhole(count)) return std::nullopt;
     std::u16string directory = FromAnsi(std::string_view(buffer, count));
     if (directory.empty()) return std::nullopt;  // bytes that the code page does not read

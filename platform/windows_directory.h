@@ -15,10 +15,11 @@ namespace platform {
 // Windows 95, 98 and Me.
 std::optional<std::u16string> WindowsDirectory();
 
-// The Win32 functions as they are: fill buffer with the path, in UTF-16 or in the ANSI code page;
+// Windows' GetWindowsDirectoryW and GetWindowsDirectoryA as they are (named apart from them): fill
+// buffer with the path, in UTF-16 or in the ANSI code page;
 // return its length without the NUL, or the size it needs when it does not fit, or 0 on failure.
 // The program binds them from kernel32 at the first call (platform/win32/windows_directory.cpp).
-std::uint32_t GetWindowsDirectoryW(char16_t* buffer, std::uint32_t size);
-std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size);
+std::uint32_t FillWindowsDirectoryW(char16_t* buffer, std::uint32_t size);
+std::uint32_t FillWindowsDirectoryA(char* buffer, std::uint32_t size);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/full_path.h"
-#include "platform/win32/full_path.h"
+#include "platform/win32/full_path_into.h"
 
 namespace platform {
 

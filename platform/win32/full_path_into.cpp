@@ -1,4 +1,4 @@
-#include "platform/win32/full_path.h"
+#include "platform/win32/full_path_into.h"
 
 #include <windows.h>
 

@@ -6,11 +6,11 @@
 
 namespace platform {
 
-std::uint32_t GetWindowsDirectoryW(char16_t* buffer, std::uint32_t size) {
+std::uint32_t FillWindowsDirectoryW(char16_t* buffer, std::uint32_t size) {
     return win32::bound::GetWindowsDirectoryW()(win32::AsWide(buffer), size);
 }
 
-std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+std::uint32_t FillWindowsDirectoryA(char* buffer, std::uint32_t size) {
     return win32::bound::GetWindowsDirectoryA()(buffer, size);
 }
 

@@ -305,11 +305,11 @@ std::uint32_t CopyWindowsDirectory(const char* function, const std::basic_string
 
 }  // namespace
 
-std::uint32_t GetWindowsDirectoryW(char16_t* buffer, std::uint32_t size) {
+std::uint32_t FillWindowsDirectoryW(char16_t* buffer, std::uint32_t size) {
     return CopyWindowsDirectory("GetWindowsDirectoryW", fake::ToUtf16(fake::Instance().windowsDirectory), buffer, size);
 }
 
-std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
+std::uint32_t FillWindowsDirectoryA(char* buffer, std::uint32_t size) {
     return CopyWindowsDirectory("GetWindowsDirectoryA", fake::ToAnsiBytes(fake::Instance().windowsDirectory), buffer, size);
 }
 
