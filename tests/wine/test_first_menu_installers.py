@@ -663,3 +663,20 @@ def test_the_setups_finish_page_names_the_new_menu_only_where_this_run_registere
     assert "新しい右クリック メニューの「%s」" % FACTS["MIREL_MENU_TITLE"] in registered, registered
     assert "「その他のオプションを確認」の中の「%s」" % FACTS["MIREL_VERB_CAPTION"].replace("&", "") in refused, refused
     assert "新しい右クリック メニュー" not in refused
+
+
+def test_the_clean_up_takes_away_the_hiding_where_the_handler_wrote_it(windows11, tool64, registrar):
+    """The handler hides the classic verb in this account's classes; the registrar's clean-up in
+    every account (as the x64 package's custom action runs it too) finds it where it was written."""
+    assert registrar("register")[0] == 0
+    windows11.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
+    for name, source in (("menutest.exe", wineenv.WINDOWS_BUILD_64 / "menutest.exe"), (FACTS["MIREL_MENU_DLL"], DIST / FACTS["MIREL_MENU_DLL"])):
+        shutil.copy(source, windows11.drive_c / "registrar" / name)
+    done = windows11.run_wine(["C:\\registrar\\menutest.exe", "path", "C:\\registrar\\" + FACTS["MIREL_MENU_DLL"],
+                               FACTS["MIREL_MENU_CLSID"], "methods", "C:\\windows"], check=True)
+    assert b'"quick": 0' in done.stdout, done.stdout
+    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") == (REG_SZ, b"\0\0")
+
+    assert registrar("unregister")[0] == 0
+
+    assert tool64.query(ACCOUNT_VERB) is None
