@@ -50,6 +50,12 @@
    the verb's id in its manifest, and the handler's file, which the package's folder holds. */
 #define MIREL_MENU_PACKAGE_NAME "MirelTeam.MirelFavorites.Menu"
 #define MIREL_MENU_VERB_ID "MirelAddToFavorites"
+/* The Windows Runtime classes the first menu's registration activates, by name: the registration
+   and the tests (which list their stand-in under these names) read them from here. */
+#define MIREL_CLASS_PACKAGE_MANAGER "Windows.Management.Deployment.PackageManager"
+#define MIREL_CLASS_STAGE_PACKAGE_OPTIONS "Windows.Management.Deployment.StagePackageOptions"
+#define MIREL_CLASS_ADD_PACKAGE_OPTIONS "Windows.Management.Deployment.AddPackageOptions"
+#define MIREL_CLASS_URI "Windows.Foundation.Uri"
 /* The exit codes of the first menu's registrar (MirelRegister.exe), which are also the outcomes
    of the x64 package's custom action steps: the setup, the custom action and the package build
    all read them from here. Done; refused, nothing of this run left (an earlier registration as

@@ -21,6 +21,8 @@
 #include <inspectable.h>
 #include <winstring.h>
 
+#include "res/version.h"
+
 namespace menu::win32::abi {
 
 using Untyped = void*;
@@ -169,10 +171,10 @@ struct IPackageManager9 : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE RegisterPackageByUriAsync(IUri*, Untyped, IDeploymentOperation**) = 0;
 };
 
-// The runtime classes, by name.
-constexpr wchar_t kPackageManagerClass[] = L"Windows.Management.Deployment.PackageManager";
-constexpr wchar_t kStagePackageOptionsClass[] = L"Windows.Management.Deployment.StagePackageOptions";
-constexpr wchar_t kAddPackageOptionsClass[] = L"Windows.Management.Deployment.AddPackageOptions";
-constexpr wchar_t kUriClass[] = L"Windows.Foundation.Uri";
+// The runtime classes, by name (res/version.h).
+constexpr wchar_t kPackageManagerClass[] = L"" MIREL_CLASS_PACKAGE_MANAGER;
+constexpr wchar_t kStagePackageOptionsClass[] = L"" MIREL_CLASS_STAGE_PACKAGE_OPTIONS;
+constexpr wchar_t kAddPackageOptionsClass[] = L"" MIREL_CLASS_ADD_PACKAGE_OPTIONS;
+constexpr wchar_t kUriClass[] = L"" MIREL_CLASS_URI;
 
 }  // namespace menu::win32::abi

@@ -35,8 +35,9 @@ SIGNED_SETUP = "mirel-signed-setup.exe"
 SIGNED_PACKAGE = "mirel-x64-signed.msi"
 NEWER_PACKAGE = "mirel-x64-signed-newer.msi"
 ACTIVATABLE = "HKLM\\Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\"
-STAND_IN_CLASSES = ["Windows.Management.Deployment.PackageManager", "Windows.Management.Deployment.StagePackageOptions",
-                    "Windows.Management.Deployment.AddPackageOptions", "Windows.Foundation.Uri"]
+# The classes the registration activates, as it names them: the stand-in is listed under each.
+STAND_IN_CLASSES = [FACTS[name] for name in ("MIREL_CLASS_PACKAGE_MANAGER", "MIREL_CLASS_STAGE_PACKAGE_OPTIONS",
+                                             "MIREL_CLASS_ADD_PACKAGE_OPTIONS", "MIREL_CLASS_URI")]
 # A refusal as Windows gives one: the operation's own code, the result's more specific one, its words.
 REFUSED = ("0x80073CF3", "0x800B0109", "[Windows] の言葉: パッケージ {0} を [1] できません")
 REFUSED_LINE = "[Windows] の言葉: パッケージ {0} を [1] できません (エラー コード 0x80073CF3, 拡張エラー コード 0x800B0109, " \
