@@ -37,22 +37,13 @@ std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view nam
 
 }  // namespace narrow
 
-struct LinkCalls {
-    std::int32_t (*createShellLink)(std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view,
-                                    std::uint32_t*);
-};
-
-constexpr LinkCalls kWideCalls = {wide::CreateShellLink};
-constexpr LinkCalls kNarrowCalls = {narrow::CreateShellLink};
-
-// A library of an older setup may have only the narrow entry, which then serves on NT too.
-const LinkCalls& Calls() { return UsesWideFunctions() && HasWideLinkEntry() ? kWideCalls : kNarrowCalls; }
-
 }  // namespace
 
 std::int32_t CreateShellLink(std::u16string_view folder, std::u16string_view name, std::u16string_view target,
                              std::u16string_view arguments, std::uint32_t* error) {
-    return Calls().createShellLink(folder, name, target, arguments, error);
+    // A library of an older setup may have only the narrow entry, which then serves on NT too.
+    return UsesWideFunctions() && HasWideLinkEntry() ? wide::CreateShellLink(folder, name, target, arguments, error)
+                                                     : narrow::CreateShellLink(folder, name, target, arguments, error);
 }
 
 }  // namespace platform

@@ -6,10 +6,10 @@
 //   - its calls on text are written twice, with the same signatures, in a namespace `wide` (the
 //     wide functions, text as it is) and a namespace `narrow` (the narrow ones, each text put
 //     into the code page and refused when it does not come through whole);
-//   - a table of each (a struct of function pointers: kWideCalls, kNarrowCalls);
-//   - one function, Calls(), that picks the table by UsesWideFunctions() (the link service also
-//     by whether the link library has its wide entry), through which the service makes every
-//     such call.
+//   - the service picks between the two by UsesWideFunctions() (the link service also by whether
+//     the link library has its wide entry): a service of one such call picks at that call; one of
+//     several keeps a table of each (a struct of function pointers: kWideCalls, kNarrowCalls) and
+//     one function, Calls(), that picks the table, through which it makes every such call.
 // What does not depend on the text's width stays outside the two namespaces.
 #pragma once
 

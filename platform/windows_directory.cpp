@@ -37,17 +37,10 @@ std::optional<std::u16string> WindowsDirectory() {
 
 }  // namespace narrow
 
-struct WindowsDirectoryCalls {
-    std::optional<std::u16string> (*windowsDirectory)();
-};
-
-constexpr WindowsDirectoryCalls kWideCalls = {wide::WindowsDirectory};
-constexpr WindowsDirectoryCalls kNarrowCalls = {narrow::WindowsDirectory};
-
-const WindowsDirectoryCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
-
 }  // namespace
 
-std::optional<std::u16string> WindowsDirectory() { return Calls().windowsDirectory(); }
+std::optional<std::u16string> WindowsDirectory() {
+    return UsesWideFunctions() ? wide::WindowsDirectory() : narrow::WindowsDirectory();
+}
 
 }  // namespace platform

@@ -45,15 +45,6 @@ bool Find(FindHandle& handle, const char16_t* pattern, char16_t* name, std::size
 
 }  // namespace narrow
 
-struct SearchCalls {
-    bool (*find)(FindHandle& handle, const char16_t* pattern, char16_t* name, std::size_t& length, DWORD& attributes);
-};
-
-constexpr SearchCalls kWideCalls = {wide::Find};
-constexpr SearchCalls kNarrowCalls = {narrow::Find};
-
-const SearchCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
-
 }  // namespace
 
 DirectorySearch::DirectorySearch(const char16_t* pattern) {
@@ -63,7 +54,9 @@ DirectorySearch::DirectorySearch(const char16_t* pattern) {
 
 bool DirectorySearch::Find(const char16_t* pattern) {
     std::size_t length = 0;
-    if (!Calls().find(handle_, pattern, nameBuffer_, length, attributes_)) return false;
+    const bool found = UsesWideFunctions() ? wide::Find(handle_, pattern, nameBuffer_, length, attributes_)
+                                           : narrow::Find(handle_, pattern, nameBuffer_, length, attributes_);
+    if (!found) return false;
     name_ = std::u16string_view(nameBuffer_, length);
     return true;
 }

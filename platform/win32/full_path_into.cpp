@@ -37,19 +37,10 @@ std::size_t FullPathInto(const char16_t* path, char16_t* buffer, std::size_t cap
 
 }  // namespace narrow
 
-struct FullPathCalls {
-    std::size_t (*fullPathInto)(const char16_t* path, char16_t* buffer, std::size_t capacity);
-};
-
-constexpr FullPathCalls kWideCalls = {wide::FullPathInto};
-constexpr FullPathCalls kNarrowCalls = {narrow::FullPathInto};
-
-const FullPathCalls& Calls() { return UsesWideFunctions() ? kWideCalls : kNarrowCalls; }
-
 }  // namespace
 
 std::size_t FullPathInto(const char16_t* path, char16_t* buffer, std::size_t capacity) {
-    return Calls().fullPathInto(path, buffer, capacity);
+    return UsesWideFunctions() ? wide::FullPathInto(path, buffer, capacity) : narrow::FullPathInto(path, buffer, capacity);
 }
 
 }  // namespace platform::win32
