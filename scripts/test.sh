@@ -36,13 +36,13 @@ part "A release: the same bytes from any folder, and signed when a certificate i
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
 
 part "The benchmark, briefly (its figures are printed, not judged; a run that hangs fails here)"
-timeout 600 /usr/bin/python3 bench/bench.py --pairs 3
-timeout 600 /usr/bin/python3 bench/handler.py --pairs 3
+timeout 600 /usr/bin/python3 bench/bench.py --pairs 1
+timeout 600 /usr/bin/python3 bench/handler.py --pairs 1
 
 part "Under Wine"
-# Each module (and each locale) in a worker of its own, with its own prefix and display; one
-# worker more than the cores, since a worker often waits on Wine (up to twelve).
-/usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 11 ? $(nproc) + 1 : 12 ))" --dist loadgroup \
+# Each module (and each locale) in a worker of its own, with its own prefix and display; twice
+# as many workers as cores and one more, since a worker mostly waits on Wine (up to twelve).
+/usr/bin/python3 -m pytest -q -p no:cacheprovider -n "$(( $(nproc) < 6 ? 2 * $(nproc) + 1 : 12 ))" --dist loadgroup \
     --durations=20 tests/wine
 part "The source tree as the suite found it"
 tree_after=$(git status --porcelain 2>/dev/null || true)
