@@ -32,9 +32,13 @@ def leftovers(tool, prefix):
 
 @pytest.fixture
 def setup_program(prefix, tool):
-    """The setup program on C:\\, and the prefix as the other tests expect it afterwards."""
+    """The setup program on C:\\, and the prefix as the other tests expect it afterwards: with
+    nothing of the setup's installation left (the tests of a worker come in any order, so an
+    installation a test left would meet whichever test comes next in its prefix)."""
     shutil.copy(DIST / "mirel-setup.exe", prefix.drive_c / "mirel-setup.exe")
     yield
+    if (prefix.windows / "mirel-uninstall.exe").exists():
+        uninstall(prefix)
     prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
     assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
