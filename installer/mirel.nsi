@@ -309,8 +309,8 @@ SectionEnd
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
 ; no unsigned package). The registration only adds: the version already there is left as it is,
 ; a newer one is staged beside it, the family is provisioned only where it is not yet, nothing
-; is removed first. Where it is refused,
-; the setup goes on with the classic verb alone and says why in its details.
+; is removed first. Where it is refused, the setup goes on with the classic verb alone and says
+; why in its details.
 Section "${NEW_MENU}に表示" SectionMenu
     Call FirstMenuApplies
     ${If} $0 != "yes"
@@ -360,12 +360,10 @@ Section "${NEW_MENU}に表示" SectionMenu
         StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
     ${ElseIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
         StrCpy $MenuShownIn "${IN_THE_NEW_MENU_AT_SIGN_IN}"
-    ${EndIf}
-    ${If} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
         DetailPrint "このアカウントでは、次にサインインしたときから新しい右クリック メニューに表示されます。"
     ${ElseIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
         DetailPrint "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
-    ${ElseIf} $0 != ${REGISTRAR_DONE}
+    ${Else}
         ; Refused, and nothing of this run is left: an earlier registration stays as it was.
         ${If} $R9 != ""
             DetailPrint "${NEW_MENU}の登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
@@ -383,9 +381,7 @@ Function FirstMenuApplies
     StrCpy $0 "no"
     ${If} ${IsNativeAMD64}
     ${OrIf} ${IsNativeARM64}
-        SetRegView 64
-        ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
-        SetRegView default
+        Call WindowsBuild
         ${If} $1 >= ${FIRST_MENU_BUILD}
             StrCpy $0 "yes"
         ${EndIf}
@@ -435,6 +431,16 @@ SectionEnd
     Quit
 !macroend
 
+; The build of this Windows, in $1, as the registry's 64-bit view says it (Windows Installer and
+; the 32-bit view report none past Windows 8.1's).
+Function WindowsBuild
+    ${If} ${RunningX64}
+        SetRegView 64
+    ${EndIf}
+    ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
+    SetRegView default
+FunctionEnd
+
 Function .onInit
     ; Our files belong in the Windows directory, where the verb and the uninstaller look for
     ; them, whatever /D= says.
@@ -442,11 +448,7 @@ Function .onInit
     ; The classic verb, until the first menu's registration says otherwise; on Windows 11 it is
     ; under "Show more options".
     StrCpy $MenuShownIn "${IN_THE_CLASSIC_MENU}"
-    ${If} ${RunningX64}
-        SetRegView 64
-    ${EndIf}
-    ReadRegStr $1 HKLM "Software\Microsoft\Windows NT\CurrentVersion" "CurrentBuildNumber"
-    SetRegView default
+    Call WindowsBuild
     ${If} $1 >= ${FIRST_MENU_BUILD}
         StrCpy $MenuShownIn "${UNDER_MORE_OPTIONS}"
     ${EndIf}
