@@ -58,25 +58,42 @@ bool InstalledProgramPath(wchar_t* path) {
     return true;
 }
 
-// The file-system path of one selected item, when it is a folder of the file system.
-bool FolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
+// How many units text has before its NUL, counting no further than limit: a text that long or
+// longer gives limit, however far it goes on.
+int BoundedLength(const wchar_t* text, int limit) {
+    int length = 0;
+    while (length < limit && text[length]) ++length;
+    return length;
+}
+
+// One selected item, or nothing: a failed call and a null item alike are no item.
+bool ItemAt(IShellItemArray* items, DWORD index, platform::win32::ComRef<IShellItem>& item) {
+    return SUCCEEDED(items->GetItemAt(index, item.put())) && item.valid();
+}
+
+// The file-system path of one selected item, when it is a file-system folder whose path the
+// program can link (the link library takes targets of fewer than MAX_PATH units). The path is
+// asked once and checked as it was answered: whoever holds it uses exactly what was checked.
+bool LinkableFolderPath(IShellItemArray* items, DWORD index, ShellText& path) {
     platform::win32::ComRef<IShellItem> item;
-    if (FAILED(items->GetItemAt(index, item.put()))) return false;
+    if (!ItemAt(items, index, item)) return false;
     SFGAOF attributes = 0;
     const SFGAOF wanted = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_STREAM;
     if (FAILED(item->GetAttributes(wanted, &attributes))) return false;
     // A zip file is a folder of the shell but a stream of the file system: no folder to link.
     if ((attributes & wanted) != (SFGAO_FILESYSTEM | SFGAO_FOLDER)) return false;
-    return SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) && path.get() && path.get()[0];
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path.valid()) return false;
+    const int length = BoundedLength(path.get(), MAX_PATH);
+    return length > 0 && length < MAX_PATH;
 }
 
 // Whether one selected item is a file-system folder, from what its item IDs already hold (the
 // path they spell, the attributes recorded in the last one), without asking the disk.
 bool RecordedAsFolder(IShellItemArray* items, DWORD index) {
     platform::win32::ComRef<IShellItem> item;
-    if (FAILED(items->GetItemAt(index, item.put()))) return false;
+    if (!ItemAt(items, index, item)) return false;
     platform::win32::TaskMemory<PIDLIST_ABSOLUTE> list;
-    if (FAILED(::SHGetIDListFromObject(item.get(), list.put()))) return false;
+    if (FAILED(::SHGetIDListFromObject(item.get(), list.put())) || !list.valid()) return false;
     // The path the IDs spell: none for an item outside the file system, or one too long to link.
     wchar_t path[MAX_PATH];
     if (!::SHGetPathFromIDListEx(list.get(), path, MAX_PATH, GPFIDL_DEFAULT) || !path[0]) return false;
@@ -89,20 +106,47 @@ bool RecordedAsFolder(IShellItemArray* items, DWORD index) {
     return (recorded.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Whether the command applies: one to kMostFolders items, every one a file-system folder whose
-// path the program can link (the link library takes targets of fewer than MAX_PATH units). Asked
-// quickly, from what the items hold; else from the items' attributes, which may touch the disk.
-bool AppliesTo(IShellItemArray* items, bool quickly) {
+// How many items are selected, when that is one to kMostFolders (a classic verb's limit); else 0.
+DWORD SelectedCount(IShellItemArray* items) {
     DWORD count = 0;
-    if (!items || FAILED(items->GetCount(&count)) || count == 0 || count > kMostFolders) return false;
-    for (DWORD i = 0; i < count; ++i) {
-        if (quickly) {
-            if (!RecordedAsFolder(items, i)) return false;
-            continue;
-        }
-        ShellText path;
-        if (!FolderPath(items, i, path) || ::lstrlenW(path.get()) >= MAX_PATH) return false;
+    if (!items || FAILED(items->GetCount(&count)) || count > kMostFolders) return 0;
+    return count;
+}
+
+// The folders of a selection as Invoke starts them: the count asked once, each path asked once
+// and checked, and each kept as it was checked. Whatever hands Explorer its items (a namespace
+// extension, another program) may answer differently when asked again: nothing that was not
+// checked is ever started.
+class CheckedFolders {
+public:
+    // False, and no folder, unless every item is a folder the program can link.
+    bool TakeFrom(IShellItemArray* items) {
+        const DWORD count = SelectedCount(items);
+        if (count == 0) return false;
+        for (count_ = 0; count_ < count; ++count_)
+            if (!LinkableFolderPath(items, count_, paths_[count_])) return false;
+        return true;
     }
+    DWORD count() const { return count_; }
+    const wchar_t* path(DWORD index) const { return paths_[index].get(); }
+
+private:
+    ShellText paths_[kMostFolders];
+    DWORD count_ = 0;
+};
+
+// Whether the command applies: one to kMostFolders items, every one a file-system folder whose
+// path the program can link. Asked quickly, from what the items hold; else from the items'
+// attributes, which may touch the disk.
+bool AppliesTo(IShellItemArray* items, bool quickly) {
+    if (!quickly) {
+        CheckedFolders folders;
+        return folders.TakeFrom(items);
+    }
+    const DWORD count = SelectedCount(items);
+    if (count == 0) return false;
+    for (DWORD i = 0; i < count; ++i)
+        if (!RecordedAsFolder(items, i)) return false;
     return true;
 }
 
@@ -139,17 +183,22 @@ void TellCannotStart(HWND owner, DWORD error) {
     const platform::win32::LocalMemory<wchar_t*> reason = platform::win32::SystemMessageW(error);
     wchar_t code[platform::win32::kErrorCodeTextCapacity];
     platform::win32::ErrorCodeText(error, code);
-    // wsprintfW writes at most 1024 units; the texts here come to well under that.
+    // A system text too long for the box is cut, never written past it.
     wchar_t text[1024];
-    ::wsprintfW(text, L"%s\r\n\r\n%s\r\n\r\n%s", kCannotStart, reason.valid() ? reason.get() : code, kReinstall);
+    ::wnsprintfW(text, ARRAYSIZE(text), L"%s\r\n\r\n%s\r\n\r\n%s", kCannotStart, reason.valid() ? reason.get() : code,
+                 kReinstall);
     ::MessageBoxW(owner, text, kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
 // Starts the program for one folder, as the classic verb's command does; the system's error, or 0.
 DWORD StartProgramFor(const wchar_t* program, const wchar_t* folder) {
-    // The command line is written anew, since CreateProcessW may write into it.
+    // The command line is written anew, since CreateProcessW may write into it; a folder that
+    // does not fit whole is not started with a part of its path.
     wchar_t commandLine[kProgramPathCapacity + 1 + MAX_PATH];
-    ::wsprintfW(commandLine, L"%s %s", program, folder);
+    const int programLength = BoundedLength(program, kProgramPathCapacity);
+    const int folderLength = BoundedLength(folder, MAX_PATH);
+    if (programLength >= kProgramPathCapacity || folderLength >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    ::wnsprintfW(commandLine, ARRAYSIZE(commandLine), L"%s %s", program, folder);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -203,7 +252,8 @@ public:
         wchar_t program[kProgramPathCapacity + 2];
         if (!InstalledProgramPath(program))
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-        ::lstrcatW(program, L",0");
+        const int length = ::lstrlenW(program);
+        ::lstrcpynW(program + length, L",0", static_cast<int>(ARRAYSIZE(program)) - length);
         return ::SHStrDupW(program, icon);
     }
     HRESULT STDMETHODCALLTYPE GetToolTip(IShellItemArray*, LPWSTR* tip) override {
@@ -224,20 +274,18 @@ public:
         *state = AppliesTo(items, !okToBeSlow) ? ECS_ENABLED : ECS_HIDDEN;
         return S_OK;
     }
-    // Once for the whole selection: the program once for each folder, as the classic verb runs.
+    // Once for the whole selection: the program once for each folder, as the classic verb runs,
+    // each started with exactly the path that was checked.
     HRESULT STDMETHODCALLTYPE Invoke(IShellItemArray* items, IBindCtx*) override {
-        if (!AppliesTo(items, false)) return E_INVALIDARG;
+        CheckedFolders folders;
+        if (!folders.TakeFrom(items)) return E_INVALIDARG;
         wchar_t program[kProgramPathCapacity];
         if (!InstalledProgramPath(program)) {
             TellCannotStart(OwnerWindow(), ERROR_FILENAME_EXCED_RANGE);
             return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         }
-        DWORD count = 0;
-        items->GetCount(&count);
-        for (DWORD i = 0; i < count; ++i) {
-            ShellText folder;
-            if (!FolderPath(items, i, folder)) continue;
-            if (const DWORD error = StartProgramFor(program, folder.get())) {
+        for (DWORD i = 0; i < folders.count(); ++i) {
+            if (const DWORD error = StartProgramFor(program, folders.path(i))) {
                 TellCannotStart(OwnerWindow(), error);
                 return HRESULT_FROM_WIN32(error);
             }

@@ -92,3 +92,9 @@ def test_every_method_of_the_arm64_handler(handler, how, selection):
 @pytest.mark.parametrize("how", HOWS)
 def test_the_arm64_handler_starts_the_program_once_for_each_folder(handler, how):
     handler_cases.check_invoke_starts_the_program(*handler, how)
+
+
+@pytest.mark.parametrize("how", HOWS)
+@pytest.mark.parametrize("case", sorted(handler_cases.CRAFTED))
+def test_the_arm64_handler_starts_only_what_it_checked(handler, how, case):
+    handler_cases.check_a_crafted_selection(*handler, how, case)

@@ -88,3 +88,48 @@ def check_invoke_starts_the_program(run, recorded, how):
     assert lines_of(lines, "invoked") == [S_OK], lines
     assert lines_of(lines, "unload_after") == [S_OK]
     assert sorted(recorded(len(folders))) == sorted("C:\\windows\\mirel.exe " + folder for folder in folders)
+
+
+def lengthened(path, units):
+    """What menutest's long-after craft answers for path: the path, then "\\xxx..." to units."""
+    return (path + "\\" + "x" * units)[:units] if units > len(path) else path
+
+
+E_INVALIDARG = "0x80070057"
+# Selections that answer differently when asked again, as a namespace extension or another program
+# that hands Explorer its items may: menutest's crafts (ACTION+CRAFT). Each: the craft, the real
+# selection, the folders the program must be started for (exactly those texts, each once) and
+# Invoke's result, and GetState's answer when asked slowly (after the quick answer: a growing count
+# is 40 by then). Invoke starts what it checked and
+# nothing else; a host that crashes prints no "invoked" line.
+CRAFTED = {
+    "a name short when checked, 259 units when used": ("long-after-1-259", [FOLDER], [FOLDER], S_OK, ECS_ENABLED),
+    "a name short when checked, 260 units when used": ("long-after-1-260", [FOLDER], [FOLDER], S_OK, ECS_ENABLED),
+    "a name short when checked, 1100 units when used": ("long-after-1-1100", [FOLDER], [FOLDER], S_OK, ECS_ENABLED),
+    "names short twice, then 600 units": ("long-after-2-600", [FOLDER, OTHER_FOLDER], [FOLDER, OTHER_FOLDER], S_OK,
+                                          ECS_ENABLED),
+    "a name of 259 units each time": ("long-after-0-259", [FOLDER], [lengthened(FOLDER, 259)], S_OK, ECS_ENABLED),
+    "a name of 260 units each time": ("long-after-0-260", [FOLDER], [], E_INVALIDARG, ECS_HIDDEN),
+    "a name of 1100 units each time": ("long-after-0-1100", [FOLDER], [], E_INVALIDARG, ECS_HIDDEN),
+    "a count of 1 when checked, then 40": ("growing", [FOLDER], [FOLDER], S_OK, ECS_HIDDEN),
+    "a count of 15 when checked, then 40": ("growing", [OTHER_FOLDER] * 15, [OTHER_FOLDER] * 15, S_OK, ECS_HIDDEN),
+    "an item that is null": ("null-item", [FOLDER, OTHER_FOLDER], [], E_INVALIDARG, ECS_HIDDEN),
+    "an item that cannot be had": ("failing-item", [FOLDER, OTHER_FOLDER], [], E_INVALIDARG, ECS_HIDDEN),
+    "a name that is null": ("null-name", [FOLDER], [], E_INVALIDARG, ECS_HIDDEN),
+}
+
+
+def check_a_crafted_selection(run, recorded, how, case):
+    """Invoke on a selection that answers differently when asked again: the host lives, and the
+    program is started only for what was checked, with exactly that text; GetState answers too."""
+    craft, paths, started, result, slow = CRAFTED[case]
+    lines = run(how, "invoke+" + craft, *paths)
+
+    assert lines_of(lines, "invoked") == [result], (case, lines)
+    assert lines_of(lines, "unload_after") == [S_OK], (case, lines)
+    assert sorted(recorded(len(started))) == sorted("C:\\windows\\mirel.exe " + folder for folder in started), case
+
+    lines = run(how, "methods+" + craft, *paths)
+    answer = next(line for line in lines if "slow" in line)
+    assert (answer["slow_result"], answer["slow"]) == (S_OK, slow), (case, answer)
+    assert answer["quick_result"] == S_OK and lines_of(lines, "unload_after") == [S_OK], (case, lines)

@@ -11,6 +11,17 @@
 // "invoke" (then Invoke); PATH "null" passes no array at all. Before the command is made and
 // after it is released, the DLL's DllCanUnloadNow is asked.
 //
+// ACTION+CRAFT hands the handler the selection wrapped in one that answers as a namespace
+// extension or another program may, differently when asked again:
+//
+//   growing            GetCount answers the real count once, then 40 (the items past the real
+//                      ones are the last real item again)
+//   null-item          GetItemAt answers S_OK with no item for the last index
+//   failing-item       GetItemAt fails for the last index
+//   null-name          GetDisplayName(SIGDN_FILESYSPATH) answers S_OK with no text
+//   long-after-N-U     each item's GetDisplayName(SIGDN_FILESYSPATH) answers its real path N
+//                      times, then that path lengthened to U units ("\xxx...")
+//
 // Started with anything else (as the handler starts <Windows directory>\mirel.exe <folder>), it
 // stands in for the program: it appends its whole command line to C:\recorded.txt and ends.
 #ifndef UNICODE
@@ -109,6 +120,177 @@ int Record() {
     return 0;
 }
 
+// How the crafted selection answers (ACTION+CRAFT).
+enum class Craft { None, Growing, NullItem, FailingItem, NullName, LongAfter };
+struct Crafting {
+    Craft craft = Craft::None;
+    int calls = 0;  // long-after: how many real answers before the long ones
+    int units = 0;  // long-after: the long path's length
+};
+
+// A decimal number at text, and text moved past it.
+int Number(const wchar_t*& text) {
+    int value = 0;
+    for (; *text >= L'0' && *text <= L'9'; ++text) value = value * 10 + (*text - L'0');
+    return value;
+}
+
+// The part of ACTION after "+", or a plain selection.
+Crafting CraftOf(const wchar_t* action) {
+    Crafting crafting;
+    while (*action && *action != L'+') ++action;
+    if (!*action) return crafting;
+    const wchar_t* craft = action + 1;
+    if (::lstrcmpW(craft, L"growing") == 0) crafting.craft = Craft::Growing;
+    if (::lstrcmpW(craft, L"null-item") == 0) crafting.craft = Craft::NullItem;
+    if (::lstrcmpW(craft, L"failing-item") == 0) crafting.craft = Craft::FailingItem;
+    if (::lstrcmpW(craft, L"null-name") == 0) crafting.craft = Craft::NullName;
+    const wchar_t prefix[] = L"long-after-";
+    int at = 0;
+    while (prefix[at] && craft[at] == prefix[at]) ++at;
+    if (!prefix[at]) {
+        const wchar_t* numbers = craft + at;
+        crafting.craft = Craft::LongAfter;
+        crafting.calls = Number(numbers);
+        if (*numbers == L'-') ++numbers;
+        crafting.units = Number(numbers);
+    }
+    return crafting;
+}
+
+// Whether ACTION (with or without a craft) is this one.
+bool IsAction(const wchar_t* action, const wchar_t* name) {
+    int at = 0;
+    while (name[at] && action[at] == name[at]) ++at;
+    return !name[at] && (action[at] == 0 || action[at] == L'+');
+}
+
+// One item of the crafted selection: the real item, but for the path it answers, counted over
+// every time the handler asks for the item at its index. The objects live
+// as long as the program (no runtime here to make them), so their counts mean nothing.
+class CraftedItem final : public IShellItem {
+public:
+    constexpr CraftedItem() = default;
+    void Wrap(IShellItem* inner, const Crafting* crafting) {
+        if (inner_) inner_->Release();
+        inner_ = inner;
+        crafting_ = crafting;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IShellItem)) {
+            *object = static_cast<IShellItem*>(this);
+            return S_OK;
+        }
+        return inner_->QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx* context, REFGUID handler, REFIID iid, void** object) override {
+        return inner_->BindToHandler(context, handler, iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetParent(IShellItem** parent) override { return inner_->GetParent(parent); }
+    HRESULT STDMETHODCALLTYPE GetDisplayName(SIGDN form, LPWSTR* name) override {
+        if (form != SIGDN_FILESYSPATH || crafting_->craft == Craft::None) return inner_->GetDisplayName(form, name);
+        if (crafting_->craft == Craft::NullName) {
+            *name = nullptr;
+            return S_OK;
+        }
+        const HRESULT answered = inner_->GetDisplayName(form, name);
+        if (FAILED(answered) || crafting_->craft != Craft::LongAfter || asked_++ < crafting_->calls) return answered;
+        // The real path, then "\xxx..." to the crafted length.
+        const int real = ::lstrlenW(*name);
+        auto* longer = static_cast<wchar_t*>(::CoTaskMemAlloc((crafting_->units + real + 2) * sizeof(wchar_t)));
+        if (!longer) return E_OUTOFMEMORY;
+        int at = 0;
+        for (; at < real; ++at) longer[at] = (*name)[at];
+        if (at < crafting_->units) longer[at++] = L'\\';
+        for (; at < crafting_->units; ++at) longer[at] = L'x';
+        longer[at] = 0;
+        ::CoTaskMemFree(*name);
+        *name = longer;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributes(SFGAOF mask, SFGAOF* attributes) override {
+        return inner_->GetAttributes(mask, attributes);
+    }
+    HRESULT STDMETHODCALLTYPE Compare(IShellItem* other, SICHINTF hint, int* order) override {
+        return inner_->Compare(other, hint, order);
+    }
+
+private:
+    IShellItem* inner_ = nullptr;
+    const Crafting* crafting_ = nullptr;
+    int asked_ = 0;
+};
+
+constexpr DWORD kGrownCount = 40;
+constinit CraftedItem g_craftedItems[kGrownCount];
+
+// The crafted selection around the real one.
+class CraftedArray final : public IShellItemArray {
+public:
+    constexpr CraftedArray() = default;
+    void Wrap(IShellItemArray* inner, const Crafting* crafting) {
+        inner_ = inner;
+        crafting_ = crafting;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IShellItemArray)) {
+            *object = static_cast<IShellItemArray*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx* context, REFGUID handler, REFIID iid, void** object) override {
+        return inner_->BindToHandler(context, handler, iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyStore(GETPROPERTYSTOREFLAGS flags, REFIID iid, void** store) override {
+        return inner_->GetPropertyStore(flags, iid, store);
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyDescriptionList(REFPROPERTYKEY key, REFIID iid, void** list) override {
+        return inner_->GetPropertyDescriptionList(key, iid, list);
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributes(SIATTRIBFLAGS flags, SFGAOF mask, SFGAOF* attributes) override {
+        return inner_->GetAttributes(flags, mask, attributes);
+    }
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override {
+        const HRESULT answered = inner_->GetCount(count);
+        if (SUCCEEDED(answered) && crafting_->craft == Craft::Growing && countsAsked_++ > 0) *count = kGrownCount;
+        return answered;
+    }
+    HRESULT STDMETHODCALLTYPE GetItemAt(DWORD index, IShellItem** item) override {
+        if (!item) return E_POINTER;
+        *item = nullptr;
+        DWORD real = 0;
+        if (FAILED(inner_->GetCount(&real)) || real == 0 || index >= kGrownCount) return E_INVALIDARG;
+        const bool last = index == real - 1;
+        if (crafting_->craft == Craft::NullItem && last) return S_OK;
+        if (crafting_->craft == Craft::FailingItem && last) return E_FAIL;
+        if (index >= real) {
+            if (crafting_->craft != Craft::Growing) return E_INVALIDARG;
+        }
+        IShellItem* inner = nullptr;
+        const HRESULT got = inner_->GetItemAt(index < real ? index : real - 1, &inner);
+        if (FAILED(got)) return got;
+        g_craftedItems[index].Wrap(inner, crafting_);
+        *item = &g_craftedItems[index];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EnumItems(IEnumShellItems** items) override { return inner_->EnumItems(items); }
+
+private:
+    IShellItemArray* inner_ = nullptr;
+    const Crafting* crafting_ = nullptr;
+    int countsAsked_ = 0;
+};
+
+constinit CraftedArray g_craftedArray;
+
 // The selection as the shell hands it: an array of the paths' items, or none ("null", or a path
 // that names no item).
 IShellItemArray* Selection(wchar_t** paths, int count) {
@@ -200,10 +382,16 @@ int Run(wchar_t** arguments, int count) {
     const auto canUnload = Export<CanUnloadNow>(handler, "DllCanUnloadNow");
     Line().Result("unload_while_held", canUnload ? canUnload() : E_NOTIMPL);
     IShellItemArray* items = Selection(arguments + 5, count - 5);
-    if (::lstrcmpW(action, L"invoke") == 0) {
-        Line().Result("invoked", command->Invoke(items, nullptr));
+    const Crafting crafting = CraftOf(action);
+    IShellItemArray* handed = items;
+    if (items && crafting.craft != Craft::None) {
+        g_craftedArray.Wrap(items, &crafting);
+        handed = &g_craftedArray;
+    }
+    if (IsAction(action, L"invoke")) {
+        Line().Result("invoked", command->Invoke(handed, nullptr));
     } else {
-        AskEveryMethod(command, items);
+        AskEveryMethod(command, handed);
     }
     if (items) items->Release();
     command->Release();
