@@ -30,6 +30,28 @@
     SetDetailsPrint lastused
 !macroend
 
+; The plug-ins folder ($PLUGINSDIR: NSIS's own plug-ins, and MirelPending.dll, are put there and
+; loaded from there) made in the Windows directory, where only administrators may write, before
+; the first plug-in call. NSIS would make it in the account's temporary folder, where every
+; program of the account may write; NSIS 3.12 does give that folder a list of administrators
+; alone when IsUserAnAdmin says the process is elevated, but a folder that no one else could
+; write in the first place needs no such check, and holds under Wine too, which keeps no file
+; ACLs. Where the Windows directory takes nothing (no elevation: then the setup cannot install
+; anyway), NSIS makes its own as before. NSIS deletes the folder when the program ends. $0 is
+; spoilt.
+!macro PluginsFolderForAdministratorsOnly
+    ClearErrors
+    GetTempFileName $0 "$WINDIR"
+    ${IfNot} ${Errors}
+    ${AndIf} $0 != ""
+        Delete $0
+        CreateDirectory $0
+        ${IfNot} ${Errors}
+            UnsafeStrCpy $PLUGINSDIR $0
+        ${EndIf}
+    ${EndIf}
+!macroend
+
 ; Marks PATH (a set-aside file, or a folder) for removal at the next restart.
 !macro RemoveAtRestart PATH
     System::Call 'kernel32::MoveFileExW(w "${PATH}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'

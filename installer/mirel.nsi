@@ -120,22 +120,33 @@ Function FileFailed
     Call SetupFailed
 FunctionEnd
 
-; One file copied from the setup beside its place, as NAME plus NEW_SUFFIX.
-!macro StageFile SOURCE NAME
-    SetDetailsPrint none
-    ClearErrors
-    File "/oname=$PLUGINSDIR\${NAME}" "${SOURCE}"
-    SetDetailsPrint lastused
-    StrCpy $R0 "${NAME}"
-    ${If} ${Errors}
-        StrCpy $1 112  ; ERROR_DISK_FULL: the temporary folder took no more
-        Call FileFailed
-    ${EndIf}
-    Delete "$INSTDIR\${NAME}${NEW_SUFFIX}"
-    System::Call 'kernel32::CopyFileW(w "$PLUGINSDIR\${NAME}", w "$INSTDIR\${NAME}${NEW_SUFFIX}", i 0) i .r0 ?e'
+; A file ($R0) could not be made beside its place: the system's error for making it, in $1.
+Function StagingFailed
+    System::Call 'kernel32::CreateFileW(w "$INSTDIR\$R0${NEW_SUFFIX}", i 0x40000000, i 0, p 0, i 2, i 0x80, p 0) p .r2 ?e'
     Pop $1
-    ${If} $0 == 0
-        Call FileFailed
+    ${If} $2 != -1
+        System::Call 'kernel32::CloseHandle(p r2)'
+        Delete "$INSTDIR\$R0${NEW_SUFFIX}"
+        StrCpy $1 82  ; ERROR_CANNOT_MAKE: made now, but not when the setup tried
+    ${EndIf}
+    Call FileFailed
+FunctionEnd
+
+; One file of the setup put beside its place, as NAME plus NEW_SUFFIX, straight from the setup:
+; it passes through no folder that anyone but an administrator may write. A file that cannot be
+; made there is not left to NSIS's box: the system's error for it is asked by making it again.
+; A disk that fills while it is written ends the setup through .onInstFailed.
+!macro StageFile SOURCE NAME
+    StrCpy $R0 "${NAME}"
+    Delete "$INSTDIR\${NAME}${NEW_SUFFIX}"
+    SetDetailsPrint none
+    SetOverwrite try
+    ClearErrors
+    File "/oname=$INSTDIR\${NAME}${NEW_SUFFIX}" "${SOURCE}"
+    SetOverwrite on
+    SetDetailsPrint lastused
+    ${If} ${Errors}
+        Call StagingFailed
     ${EndIf}
 !macroend
 
@@ -208,6 +219,7 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     ; What an uninstall could not even rename (a program held it, sharing nothing) waits for the
     ; next restart to go under its installed name: that mark is taken back, and no other, so that
     ; what this setup installs now survives the restart.
+    ; Loaded from the plug-ins folder, which only administrators may write (.onInit).
     SetDetailsPrint none
     File "/oname=$PLUGINSDIR\MirelPending.dll" "${PENDING_DLL}"
     SetDetailsPrint lastused
@@ -442,6 +454,7 @@ Function WindowsBuild
 FunctionEnd
 
 Function .onInit
+    !insertmacro PluginsFolderForAdministratorsOnly
     ; Our files belong in the Windows directory, where the verb and the uninstaller look for
     ; them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"
@@ -522,6 +535,14 @@ Function SetupFailed
     MessageBox MB_OK|MB_ICONSTOP "$1$\r$\n$\r$\n$2" /SD IDOK
     SetErrorLevel ${EXIT_FAILED}
     Abort "$2"
+FunctionEnd
+
+; NSIS ended the setup itself (a disk that filled while a file was being written): what this run
+; put beside our files goes again.
+Function .onInstFailed
+    !insertmacro TakeBackFile $FileDone0 $FileAside0 "mirel.exe"
+    !insertmacro TakeBackFile $FileDone1 $FileAside1 "Vb5stkit.dll"
+    !insertmacro TakeBackFile $FileDone2 $FileAside2 "${UNINSTALLER}"
 FunctionEnd
 
 ; What each component is, in the words a user knows, shown under the list: each fits the two lines

@@ -60,6 +60,7 @@ ShowInstDetails show
 !define CLEANUP_PREFIX "mirel-uninstall-cleanup-"
 
 Function .onInit
+    !insertmacro PluginsFolderForAdministratorsOnly
     ; Our files are where the setup put them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"
     ${GetParameters} $0

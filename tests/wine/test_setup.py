@@ -10,6 +10,7 @@ import wineenv
 from checks import (COMMAND_KEY, SETUP_FAILED, VERB_KEY, make_uninstaller, remove_ours, restart, run_setup as install, run_with_the_library_blocked, setup_uninstall as uninstall,
                     version_define)
 from test_one_product import newer_setup_in
+from swapper import Swapper
 from wineenv import DIST
 
 # Each test installs and removes what it needs: each may run in a worker of its own.
@@ -301,3 +302,46 @@ def test_the_clean_up_removes_the_uninstaller_only_once_it_has_ended_and_only_wh
         if uninstaller.exists():
             uninstall(prefix)
         remove_ours(prefix)
+
+
+@pytest.fixture
+def account_temp(prefix):
+    """The account's temporary folder, C:\\account-temp, as HKCU\\Environment gives it to every
+    program the account starts; the folder the prefix had before, afterwards."""
+    folder = prefix.drive_c / "account-temp"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    for name in ("TEMP", "TMP"):
+        prefix.run_wine(["reg", "add", "HKCU\\Environment", "/v", name, "/d", "C:\\account-temp", "/f"], check=True)
+    prefix.wait()
+    yield folder
+    for name in ("TEMP", "TMP"):
+        prefix.run_wine(["reg", "delete", "HKCU\\Environment", "/v", name, "/f"])
+    prefix.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_a_program_of_the_account_that_swaps_what_appears_in_its_temporary_folder_changes_nothing_installed(
+        tool, prefix, setup_program, account_temp, test_tools):
+    """The setup and its uninstaller run elevated; every other program of the account may write its
+    temporary folder. One that swaps each file appearing there for its own (a DLL that marks C:\\
+    when loaded) while the setup installs and the uninstaller removes: the installed files are
+    ours byte for byte, and no swapped DLL was loaded."""
+    remove_ours(prefix)
+    echoed = prefix.run_wine(["cmd", "/c", "echo %TEMP%"]).stdout.decode("cp932").strip()
+    assert echoed == "C:\\account-temp", echoed
+    mark = prefix.drive_c / "planted-library-was-loaded"
+    mark.unlink(missing_ok=True)
+    swapper = Swapper(account_temp, test_tools / "planted" / "Vb5stkit.dll")
+    try:
+        assert install(prefix) == 0
+        installed = {name: (prefix.windows / name).read_bytes() for name in OUR_FILES}
+        assert uninstall(prefix) == 0
+    finally:
+        swapper.stop()
+
+    assert installed == {name: path.read_bytes() for name, path in (
+        ("mirel.exe", DIST / "mirel.exe"), ("Vb5stkit.dll", DIST / "Vb5stkit.dll"),
+        ("mirel-uninstall.exe", wineenv.ROOT / "build" / "mirel-uninstall.exe"))}, swapper.swapped
+    assert not mark.exists(), swapper.swapped
+    assert leftovers(tool, prefix) == []
