@@ -54,4 +54,10 @@ unsigned long WithoutRemovalsOf(char16_t* operations, unsigned long length, cons
     return written;
 }
 
+bool HoldsNothing(const char16_t* operations, unsigned long length) {
+    for (unsigned long at = 0; at < length; ++at)
+        if (operations[at] != u'\0') return false;
+    return true;
+}
+
 }  // namespace pending

@@ -18,4 +18,8 @@ namespace pending {
 unsigned long WithoutRemovalsOf(char16_t* operations, unsigned long length, const char16_t* const* ours,
                                 unsigned long count, unsigned long& removed);
 
+// Whether a list of length units holds no operation at all, not even a part of one: nothing but
+// NULs (or nothing). Only such a list may go; a single unit left of someone else's entry stays.
+bool HoldsNothing(const char16_t* operations, unsigned long length);
+
 }  // namespace pending

@@ -68,8 +68,9 @@ bool TakeBackFrom(HKEY key, const wchar_t* list, const char16_t* const* ours, un
                                                             removed);
     if (removed == 0) return true;
     taken += static_cast<int>(removed);
-    // A list with nothing left in it goes, as Windows leaves none behind.
-    if (length <= 1) return ::RegDeleteValueW(key, list) == ERROR_SUCCESS;
+    // A list with nothing left in it goes, as Windows leaves none behind; whatever is left of
+    // another entry, down to its last unit, is written back as it was.
+    if (pending::HoldsNothing(block.as<char16_t>(), length)) return ::RegDeleteValueW(key, list) == ERROR_SUCCESS;
     return ::RegSetValueExW(key, list, 0, REG_MULTI_SZ, block.as<BYTE>(), length * sizeof(char16_t)) == ERROR_SUCCESS;
 }
 

@@ -56,7 +56,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ANameThatOnlyBeginsAsOursStays", List({{u"\\??\\C:\\WINDOWS\\mirel.exe.mirel-old", u""}}),
              List({{u"\\??\\C:\\WINDOWS\\mirel.exe.mirel-old", u""}}), 0},
         Case{"AValueCutShortStaysAsItIs", u"\\??\\C:\\WINDOWS\\mirel.exe", u"\\??\\C:\\WINDOWS\\mirel.exe", 0},
-        Case{"AnEmptyValueStays", std::u16string(1, u'\0'), std::u16string(1, u'\0'), 0}),
+        Case{"AnEmptyValueStays", std::u16string(1, u'\0'), std::u16string(1, u'\0'), 0},
+        Case{"OneUnitOfAnotherEntryAfterOursStays", std::u16string(u"\\??\\C:\\WINDOWS\\mirel.exe") + u'\0' + u'\0' + u"X",
+             u"X", 1}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+struct Left {
+    const char* name;
+    std::u16string operations;
+    bool nothing;
+};
+
+class WhatIsLeft : public testing::TestWithParam<Left> {};
+
+// What a list comes to once ours are out decides whether the value goes: only when no unit of any
+// entry is left.
+TEST_P(WhatIsLeft, GoesOnlyWhenNoUnitOfAnyEntryIsLeft) {
+    const Left& test = GetParam();
+    EXPECT_EQ(pending::HoldsNothing(test.operations.data(), static_cast<unsigned long>(test.operations.size())),
+              test.nothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, WhatIsLeft,
+    testing::Values(Left{"Nothing", u"", true}, Left{"TheListsLastNul", std::u16string(1, u'\0'), true},
+                    Left{"NulsAlone", std::u16string(3, u'\0'), true}, Left{"OneUnitOfAnotherEntry", u"X", false},
+                    Left{"OneUnitAfterANul", std::u16string(1, u'\0') + u"X", false},
+                    Left{"AnotherEntryWhole", List({{u"\\??\\C:\\a", u""}}), false}),
+    [](const testing::TestParamInfo<Left>& info) { return info.param.name; });
 
 }  // namespace
