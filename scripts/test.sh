@@ -32,6 +32,10 @@ scripts/check-binaries.sh
 part "Windows 11 on ARM: the ARM64 handler in Debian's arm64 Wine under qemu-user"
 scripts/arm64-lane.sh
 
+part "The ARM64 lane itself: interrupted at each phase, run twice at once (as root)"
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+as_root env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/lane
+
 part "A release: the same bytes from any folder, and signed when a certificate is given"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
 

@@ -65,14 +65,16 @@ def handler(wine):
 
     def record(count):
         # The lane keeps Wine's server up between programs: the record is read once the programs
-        # the handler started have each written their line (or after half a minute).
-        lines = []
+        # the handler started have each written their line (or after half a minute), and again a
+        # moment later, so that a program started past those shows too.
+        def lines():
+            return recorded.read_text(encoding="utf-8").splitlines() if recorded.exists() else []
         for _ in range(300):
-            lines = recorded.read_text(encoding="utf-8").splitlines() if recorded.exists() else []
-            if len(lines) >= count:
+            if len(lines()) >= count:
                 break
             time.sleep(0.1)
-        return lines
+        time.sleep(1)
+        return lines()
 
     return run, record
 
