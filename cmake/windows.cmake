@@ -106,9 +106,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # for the setup program, MirelAction.dll (a custom action) for the x64 package, the same code.
     target_compile_options(first_menu_registration PRIVATE ${MIREL_LEAN_OPTIONS})
     set(MIREL_FIRST_MENU_STEP_SOURCES menu/win32/first_menu_step.cpp menu/win32/package_manager.cpp
-        platform/win32/system_message.cpp)
+        menu/win32/family_record.cpp platform/win32/system_message.cpp)
     function(mirel_first_menu_step target)
-        target_link_libraries(${target} PRIVATE first_menu_registration runtimeobject ole32 advapi32)
+        target_link_libraries(${target} PRIVATE first_menu_registration runtimeobject ole32 advapi32 user32)
         mirel_shipped_64(${target})
     endfunction()
     add_executable(MirelRegister menu/first_menu_registrar.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
@@ -119,10 +119,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_link_libraries(MirelAction PRIVATE msi)
     set_target_properties(MirelAction PROPERTIES PREFIX "" OUTPUT_NAME MirelAction)
     mirel_first_menu_step(MirelAction)
-    # For the tests only: the program with a bound of three seconds a call, for the call that
-    # never ends.
+    # For the tests only: the program with a bound of three seconds a call and two more after its
+    # cancel, for the call that does not end in time.
     add_executable(MirelRegister_quick menu/first_menu_registrar.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
-    target_compile_definitions(MirelRegister_quick PRIVATE MIREL_DEPLOYMENT_WAIT_MS=3000)
+    target_compile_definitions(MirelRegister_quick PRIVATE MIREL_DEPLOYMENT_WAIT_MS=3000 MIREL_DEPLOYMENT_CANCEL_WAIT_MS=2000)
     target_link_libraries(MirelRegister_quick PRIVATE shell32)
     target_link_options(MirelRegister_quick PRIVATE -municode)
     set_target_properties(MirelRegister_quick PROPERTIES OUTPUT_NAME MirelRegister RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/quick)

@@ -223,10 +223,9 @@
 ; while that account has the packaged command (a volatile key in the account's classes).
 !define MENU_FOLDER "$PROGRAMFILES64\${MENU_FOLDER_NAME}"
 
-; Where the setup records the family and full names of the package it registered, for whoever
-; takes it away: set while anything of the package may be on the machine.
-!define MENU_FAMILY_VALUE "FirstMenuFamilyName"
-!define MENU_FULL_NAME_VALUE "FirstMenuFullName"
+; The setup records the family and full names of the package it registered (MENU_FAMILY_VALUE and
+; MENU_FULL_NAME_VALUE of its entry, product.nsh), for whoever takes it away: set while anything
+; of the package may be on the machine.
 ; What earlier versions put into the folder that this one no longer has.
 !define OLD_MENU_SCRIPT "first-menu.ps1"
 

@@ -53,8 +53,9 @@ Var LinksShownIn
 Var MenuShownIn
 !define IN_THE_CLASSIC_MENU "右クリック メニューの「${VERB_SHOWN}」です。"
 !define UNDER_MORE_OPTIONS "右クリック メニューの「その他のオプションを確認」の中の「${VERB_SHOWN}」です。"
-!define IN_THE_NEW_MENU "新しい右クリック メニューの「${MENU_TITLE}」です（エクスプローラーを開き直すと出ます）。"
-!define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に出ます。それまでは「その他のオプションを確認」の中です。"
+; Explorer reads packaged context menus when it starts: another window of it is not enough.
+!define IN_THE_NEW_MENU "エクスプローラーを再起動したあと (またはサインインし直したあと) から、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
+!define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
 !define IN_THE_FAVORITES_MENU "お気に入りは「お気に入り」メニューに並びます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
 !define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
@@ -254,6 +255,10 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     ; Earlier versions hid the classic verb for the whole machine once the first menu was
     ; registered, though other accounts had no packaged command yet: it shows for everyone again.
     DeleteRegValue HKLM "${MACHINE_CLASSES}\${VERB_KEY}" "LegacyDisable"
+    ; Earlier setups wrote the verb into the account's own classes too: that copy would keep the
+    ; handler from hiding the classic verb, and the command would show twice. It goes as the
+    ; uninstaller takes it (our values only, no registry link followed).
+    !insertmacro RemoveTheAccountsVerb
     !insertmacro DropOldFile $FileDone0 $FileAside0
     !insertmacro DropOldFile $FileDone1 $FileAside1
     !insertmacro DropOldFile $FileDone2 $FileAside2

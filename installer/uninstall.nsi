@@ -84,7 +84,13 @@ Section "-Remove"
     StrCpy $R2 $R3
     ${If} $0 != ${REGISTRAR_DONE}
         DetailPrint "${NEW_MENU}のパッケージを削除できませんでした (MirelRegister.exe の終了コード $0)。"
-        MessageBox MB_OK|MB_ICONSTOP "${NEW_MENU}のパッケージを削除できませんでした。$\r$\n何も削除していません。Windows を再起動してから、もう一度削除してください。" /SD IDOK
+        ${If} $0 == ${REGISTRAR_PARTLY_REMOVED}
+            ; Deprovisioned: no account gets it any more at its sign-in, but one that has it keeps it.
+            StrCpy $1 "${NEW_MENU}のパッケージは、これからサインインするアカウントには登録されなくなりましたが、登録済みのアカウントからは削除できませんでした。"
+        ${Else}
+            StrCpy $1 "${NEW_MENU}のパッケージを削除できませんでした。"
+        ${EndIf}
+        MessageBox MB_OK|MB_ICONSTOP "$1$\r$\nプログラムのファイルと右クリック メニューは、パッケージのためにそのまま残しています。Windows を再起動してから、もう一度アンインストールしてください。" /SD IDOK
         SetErrorLevel 2
         Abort
     ${EndIf}

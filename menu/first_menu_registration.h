@@ -6,6 +6,12 @@
 // family's newer staged version to every account at its sign-in; provisioning it again would
 // first remove it from every account). Nothing is ever removed first, so no account that had the
 // command is ever without it. A refusal leaves what was there.
+//
+// A package's family is its name and a hash of its publisher, the signing certificate's subject:
+// a certificate renewed under another subject makes a new family. Once the new one is in place,
+// every other family of ours that the machine's record names is taken away, so that the menu never
+// shows the command twice; a family of the same name that no installation of ours recorded is a
+// stranger's and stays.
 #pragma once
 
 #include <string>
@@ -43,6 +49,18 @@ enum class Registration {
 enum class Removal {
     kRemoved = MIREL_REGISTRAR_DONE,
     kRefused = MIREL_REGISTRAR_REFUSED,  // something of the package stays registered: its files must stay too
+    // No account gets it any more at its sign-in (deprovisioned), but an account that has it keeps
+    // it: its files stay too.
+    kPartlyRemoved = MIREL_REGISTRAR_PARTLY_REMOVED,
+};
+
+// Who runs a step, as far as the registration needs to know.
+struct Caller {
+    bool asTheSystem = false;  // LocalSystem, which cannot have packages of its own
+    // The desktop signed in on this console belongs to another account (a standard user's desktop,
+    // an administrator's password given at the elevation prompt): registered at once for this
+    // account, it gets the package only at its next sign-in.
+    bool desktopIsAnotherAccount = false;
 };
 
 // Whether a step's outcome is what the step was asked for (the x64 package's custom action
@@ -51,19 +69,23 @@ enum class Removal {
 bool StepDone(const std::u16string& step, int outcome);
 
 // For every account (provisioned: at their next sign-in), and at once for the account this runs
-// as unless that is the system, which cannot have packages of its own.
-Registration Register(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem, Report& report);
+// as unless that is the system, which cannot have packages of its own; then every other family of
+// ours taken away. The family is recorded for whoever takes it away later.
+Registration Register(PackageDeployment& deployment, FamilyRecord& record, const MenuPackage& package,
+                      const Caller& caller, Report& report);
 
-// Only the account this runs as: for the installing user after the system's registration.
-Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPackage& package, bool asTheSystem,
+// Only the account this runs as: for the installing user after the system's registration, and
+// only where the family is provisioned (a package registered for one account and provisioned for
+// none is a state no one asked for, which Sysprep refuses).
+Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPackage& package, const Caller& caller,
                                     Report& report);
 
-// The family's provisioning (where it is provisioned) and every account's registration taken
-// away, then the classic verb
-// shown again wherever the handler hid it.
-// The package's file and folder are not needed for it; its full name finds a version that is only
-// staged, which no account has.
-Removal Unregister(PackageDeployment& deployment, HiddenVerbs& hidden, const MenuPackage& package, Report& report);
+// Every family of ours (this package's, and every one the record names) taken away: its
+// provisioning (where it is provisioned) and every account's registration, then the classic verb
+// shown again wherever the handler hid it. The package's file and folder are not needed for it;
+// a full name finds a version that is only staged, which no account has.
+Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVerbs& hidden, const MenuPackage& package,
+                   Report& report);
 
 // One line of the report for a refused call: what was asked, then Windows' own words, both its
 // codes and the activity id, verbatim.

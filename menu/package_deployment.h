@@ -18,7 +18,9 @@ struct DeploymentAnswer {
     std::uint32_t extendedCode = 0;  // the deployment result's ExtendedErrorCode; 0 where it gave none
     std::u16string errorText;      // the deployment result's ErrorText
     std::u16string activityId;     // the result's ActivityId, "{...}", for the system's event log
-    bool unfinished = false;       // no answer within the bound; the operation was cancelled
+    bool unfinished = false;       // no final state within the bound: its cancellation was asked for
+    bool cancelled = false;        // unfinished, and the operation then ended as cancelled
+    std::uint32_t waitedMs = 0;    // unfinished: how long it was waited for before the cancel
 
     static DeploymentAnswer Done() {
         DeploymentAnswer answer;
@@ -54,6 +56,24 @@ public:
     virtual DeploymentAnswer AddForThisAccount(const std::u16string& packageFile, const std::u16string& folder) = 0;
     virtual DeploymentAnswer DeprovisionForEveryAccount(const std::u16string& family) = 0;
     virtual DeploymentAnswer RemoveForEveryAccount(const std::u16string& fullName) = 0;
+};
+
+// The families of the package that installations of ours registered on this machine, and the
+// full name each last registered: kept by the machine, so that the product knows its own families
+// whatever certificate signed them (a publisher renamed, a renewed certificate of another
+// subject), and tells them from a stranger's package that takes the same name.
+struct RecordedFamily {
+    std::u16string family;
+    std::u16string fullName;
+};
+
+class FamilyRecord {
+public:
+    virtual ~FamilyRecord() = default;
+    virtual std::vector<RecordedFamily> Families() = 0;
+    // False when it could not be written.
+    virtual bool Add(const RecordedFamily& family) = 0;
+    virtual void Forget(const std::u16string& family) = 0;
 };
 
 // Where the handler hid the classic verb for its own account (while that account has the packaged

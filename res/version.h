@@ -41,6 +41,10 @@
 /* Where the setup program keeps its installed-programs entry (under HKLM), which the packages
    look for too. */
 #define MIREL_SETUP_UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Mirel"
+/* Where in that entry the setup keeps the family and full names of the first menu's package it
+   registered, for whoever takes it away; the registration reads them as a record of ours too. */
+#define MIREL_SETUP_FAMILY_VALUE "FirstMenuFamilyName"
+#define MIREL_SETUP_FULL_NAME_VALUE "FirstMenuFullName"
 
 /* The first build of Windows 11, whose first context menu takes packaged commands. */
 #define MIREL_FIRST_MENU_BUILD 22000
@@ -60,12 +64,19 @@
    of the x64 package's custom action steps: the setup, the custom action and the package build
    all read them from here. Done; refused, nothing of this run left (an earlier registration as
    it was); refused, and what this run staged could not be taken back; provisioned, this account
-   gets it at its next sign-in; a step of no known name. */
+   gets it at its next sign-in; a step of no known name; removed in part (no account gets it any
+   more at its sign-in, but an account that has it keeps it, and the files it points at stay). */
 #define MIREL_REGISTRAR_DONE 0
 #define MIREL_REGISTRAR_REFUSED 1
 #define MIREL_REGISTRAR_REFUSED_AND_LEFT 2
 #define MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY 3
 #define MIREL_REGISTRAR_UNKNOWN_STEP 4
+#define MIREL_REGISTRAR_PARTLY_REMOVED 5
+/* Where the first menu's registration keeps the families of its package that installations of
+   ours registered on this machine (under HKLM, in the 64-bit view): a value for each family, its
+   data the full name last registered. How the product knows its own packages from a stranger's of
+   the same name, whatever certificate signed them. */
+#define MIREL_MENU_FAMILIES_KEY "Software\\Mirel\\FirstMenuFamilies"
 #define MIREL_MENU_DLL "MirelMenu.dll"
 /* The handler built for ARM64, as the release carries it beside the x64 one: the installers put
    one of the two under MIREL_MENU_DLL, as the machine's own architecture needs. */

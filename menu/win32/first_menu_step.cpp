@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "menu/win32/family_record.h"
 #include "menu/win32/package_manager.h"
 #include "platform/win32/handle.h"
 #include "res/version.h"
@@ -33,11 +34,14 @@ int RunStep(const std::u16string& step, const MenuPackage& package, Report& repo
         // Where there is no deployment service, no package can be registered either.
         return static_cast<int>(why.code == kNoSuchClass ? Removal::kRemoved : Removal::kRefused);
     }
-    const bool asTheSystem = RunsAsTheSystem();
-    if (step == kStepRegister) return static_cast<int>(Register(*deployment, package, asTheSystem, report));
-    if (step == kStepRegisterForUser) return static_cast<int>(RegisterForThisAccount(*deployment, package, asTheSystem, report));
+    Caller caller;
+    caller.asTheSystem = RunsAsTheSystem();
+    caller.desktopIsAnotherAccount = !caller.asTheSystem && DesktopIsAnotherAccount();
+    MachineFamilyRecord record;
+    if (step == kStepRegister) return static_cast<int>(Register(*deployment, record, package, caller, report));
+    if (step == kStepRegisterForUser) return static_cast<int>(RegisterForThisAccount(*deployment, package, caller, report));
     AccountsHiddenVerbs hidden;
-    return static_cast<int>(Unregister(*deployment, hidden, package, report));
+    return static_cast<int>(Unregister(*deployment, record, hidden, package, report));
 }
 
 }  // namespace menu::win32

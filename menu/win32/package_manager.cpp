@@ -11,10 +11,14 @@
 #include "platform/win32/system_message.h"
 #include "res/version.h"
 
-// How long one deployment call may take before it is cancelled and counted as refused: a call
-// that never ends must not hold the machine's installation lock for ever.
+// How long one deployment call may take before its cancellation is asked for: a call that never
+// ends must not hold the machine's installation lock for ever. Cancel only asks; how long the
+// operation is then given to reach a final state (cancelled, or completed or failed after all).
 #ifndef MIREL_DEPLOYMENT_WAIT_MS
 #define MIREL_DEPLOYMENT_WAIT_MS 300000
+#endif
+#ifndef MIREL_DEPLOYMENT_CANCEL_WAIT_MS
+#define MIREL_DEPLOYMENT_CANCEL_WAIT_MS 60000
 #endif
 
 namespace menu::win32 {
@@ -69,27 +73,44 @@ void ReadResult(abi::IDeploymentOperation* operation, DeploymentAnswer& answer) 
     if (SUCCEEDED(result->get_ActivityId(&activity)) && activity != GUID{}) answer.activityId = GuidText(activity);
 }
 
+// Asks the operation where it stands until it leaves kStarted or the tick count passes deadline.
+HRESULT WaitWhileStarted(abi::IAsyncInfo* info, ULONGLONG deadline, abi::AsyncState& state) {
+    HRESULT status = S_OK;
+    while (SUCCEEDED(status = info->get_Status(&state)) && state == abi::kStarted && ::GetTickCount64() < deadline)
+        ::Sleep(20);
+    return status;
+}
+
 // Waits, within the bound, for the operation a call started (or failed to start), and releases it.
+// One that has not ended by then is asked to cancel, and given a while more to reach a final
+// state: IAsyncInfo.Cancel only requests it, and the operation may still complete or fail, which
+// is then its answer (completed is completed).
 DeploymentAnswer Await(HRESULT started, abi::IDeploymentOperation* raw) {
     const ComRef<abi::IDeploymentOperation> operation(raw);
     if (FAILED(started) || !operation.valid()) return Failure(FAILED(started) ? started : E_POINTER);
     ComRef<abi::IAsyncInfo> info;
     const HRESULT asked = operation->QueryInterface(abi::kIAsyncInfo, info.put_void());
     if (FAILED(asked)) return Failure(asked);
-    const ULONGLONG deadline = ::GetTickCount64() + MIREL_DEPLOYMENT_WAIT_MS;
     abi::AsyncState state = abi::kStarted;
-    HRESULT status = S_OK;
-    while (SUCCEEDED(status = info->get_Status(&state)) && state == abi::kStarted && ::GetTickCount64() < deadline)
-        ::Sleep(20);
-    if (FAILED(status) || state == abi::kStarted) {
-        // Whatever it was doing is not left running under the machine's installation lock.
+    HRESULT status = WaitWhileStarted(info.get(), ::GetTickCount64() + MIREL_DEPLOYMENT_WAIT_MS, state);
+    if (FAILED(status)) {
+        // The operation cannot say where it stands: whatever it was doing is not left running.
         info->Cancel();
         info->Close();
-        if (FAILED(status)) return Failure(status);  // the operation could not say where it stands
-        DeploymentAnswer answer;
-        answer.unfinished = true;
-        answer.code = static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
-        return answer;
+        return Failure(status);
+    }
+    if (state == abi::kStarted) {
+        info->Cancel();
+        status = WaitWhileStarted(info.get(), ::GetTickCount64() + MIREL_DEPLOYMENT_CANCEL_WAIT_MS, state);
+        if (FAILED(status) || state == abi::kStarted || state == abi::kCanceled) {
+            info->Close();
+            DeploymentAnswer answer;
+            answer.unfinished = true;
+            answer.cancelled = SUCCEEDED(status) && state == abi::kCanceled;
+            answer.waitedMs = MIREL_DEPLOYMENT_WAIT_MS;
+            answer.code = static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+            return answer;
+        }
     }
     HRESULT code = S_OK;
     info->get_ErrorCode(&code);
@@ -379,6 +400,33 @@ bool AccountsHiddenVerbs::ShowInEveryAccount(std::u16string& why) {
         all = false;
     }
     return all;
+}
+
+namespace {
+
+// The account of a process's token, into sid (room for SECURITY_MAX_SID_SIZE bytes).
+bool AccountOf(HANDLE process, BYTE* buffer, DWORD size) {
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
+    const platform::win32::KernelHandle token(raw);
+    DWORD needed = 0;
+    return ::GetTokenInformation(token.get(), TokenUser, buffer, size, &needed) != FALSE;
+}
+
+}  // namespace
+
+bool DesktopIsAnotherAccount() {
+    // The desktop's shell (Explorer) owns the shell window; where there is none (a service, no one
+    // signed in on this console) or it cannot be asked, there is no other account to tell of.
+    const HWND shell = ::GetShellWindow();
+    DWORD id = 0;
+    if (!shell || !::GetWindowThreadProcessId(shell, &id) || id == 0) return false;
+    const platform::win32::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    if (!process.valid()) return false;
+    BYTE desktop[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE], ours[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    if (!AccountOf(process.get(), desktop, sizeof desktop) || !AccountOf(::GetCurrentProcess(), ours, sizeof ours))
+        return false;
+    return !::EqualSid(reinterpret_cast<TOKEN_USER*>(desktop)->User.Sid, reinterpret_cast<TOKEN_USER*>(ours)->User.Sid);
 }
 
 bool RunsAsTheSystem() {

@@ -25,6 +25,10 @@ public:
 // Whether this process runs as the system (LocalSystem), which has no packages of its own.
 bool RunsAsTheSystem();
 
+// Whether the desktop on this console (its shell's process) belongs to another account than this
+// process's: false where there is no desktop, or it cannot be asked.
+bool DesktopIsAnotherAccount();
+
 // Windows' text for an error code (empty where it has none).
 std::u16string SystemText(unsigned long code);
 

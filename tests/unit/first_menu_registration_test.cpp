@@ -9,10 +9,16 @@
 
 namespace {
 
+using menu::Caller;
 using menu::DeploymentAnswer;
 using menu::Presence;
 using menu::Registration;
 using menu::Removal;
+
+// A package's family from its full name: its name and its publisher's id, the first and last fields.
+std::u16string FamilyOf(const std::u16string& fullName) {
+    return fullName.substr(0, fullName.find(u'_')) + fullName.substr(fullName.rfind(u'_'));
+}
 
 std::string Narrow(const std::u16string& text) {
     std::string bytes;
@@ -30,6 +36,7 @@ public:
     std::set<std::u16string> otherAccounts; // full names some other account has
     std::vector<std::string> calls;
     std::map<std::string, DeploymentAnswer> refusals;
+    std::set<std::string> completesAnyway;  // refused calls whose change is made all the same
     bool hiddenShown = false;
 
     void Refuse(const std::string& call, std::uint32_t code = 0x80073CF3, std::u16string text = u"[refused] in Windows' words",
@@ -58,7 +65,8 @@ public:
         if (Refused("FamilyMembers " + Narrow(family), why)) return false;
         std::set<std::u16string> registered(thisAccount);
         registered.insert(otherAccounts.begin(), otherAccounts.end());
-        names.assign(registered.begin(), registered.end());
+        for (const std::u16string& name : registered)
+            if (FamilyOf(name) == family) names.push_back(name);
         return true;
     }
     DeploymentAnswer Stage(const std::u16string& file, const std::u16string& folder) override {
@@ -69,8 +77,8 @@ public:
         // every account's installation of it.
         return Change("Provision " + Narrow(family), [&] {
             if (provisioned.count(family)) {
-                thisAccount.clear();
-                otherAccounts.clear();
+                std::erase_if(thisAccount, [&](const auto& name) { return FamilyOf(name) == family; });
+                std::erase_if(otherAccounts, [&](const auto& name) { return FamilyOf(name) == family; });
             }
             provisioned.insert(family);
         });
@@ -112,10 +120,27 @@ private:
     DeploymentAnswer Change(const std::string& call, Effect effect) {
         calls.push_back(call);
         const auto refusal = refusals.find(call.substr(0, call.find(' ')));
-        if (refusal != refusals.end()) return refusal->second;
-        effect();
-        return DeploymentAnswer::Done();
+        if (refusal == refusals.end() || completesAnyway.count(refusal->first)) effect();
+        return refusal != refusals.end() ? refusal->second : DeploymentAnswer::Done();
     }
+};
+
+// The machine's record of our families.
+class Record final : public menu::FamilyRecord {
+public:
+    std::map<std::u16string, std::u16string> families;
+    bool refuseWriting = false;
+    std::vector<menu::RecordedFamily> Families() override {
+        std::vector<menu::RecordedFamily> all;
+        for (const auto& [family, fullName] : families) all.push_back({family, fullName});
+        return all;
+    }
+    bool Add(const menu::RecordedFamily& family) override {
+        if (refuseWriting) return false;
+        families[family.family] = family.fullName;
+        return true;
+    }
+    void Forget(const std::u16string& family) override { families.erase(family); }
 };
 
 class Lines final : public menu::Report {
@@ -162,7 +187,11 @@ TEST_P(Registering, AddsWhatIsMissingAndTakesBackOnlyWhatThisRunStaged) {
     for (const std::string& call : test.refused) machine.Refuse(call);
     Lines report;
 
-    EXPECT_EQ(menu::Register(machine, kPackage, test.asTheSystem, report), test.outcome);
+    Record record;
+    Caller caller;
+    caller.asTheSystem = test.asTheSystem;
+
+    EXPECT_EQ(menu::Register(machine, record, kPackage, caller, report), test.outcome);
 
     EXPECT_EQ(machine.calls, test.calls);
     // Nothing that was there before the run is ever taken away.
@@ -196,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         RegistrationCase{"ProvisioningRefusedTakesBackTheStaging", false, false, {"Provision"}, false,
                          {"OnTheMachine", kStage, "Provisioned", kProvision, kRemoveOurs}, Registration::kRefused},
         RegistrationCase{"ProvisioningAndItsUndoRefused", false, false, {"Provision", "Remove"}, false,
-                         {"OnTheMachine", kStage, "Provisioned", kProvision, kRemoveOurs}, Registration::kRefusedAndLeft},
+                         {"OnTheMachine", kStage, "Provisioned", kProvision, kRemoveOurs, "OnTheMachine"},
+                         Registration::kRefusedAndLeft},
         RegistrationCase{"ThisAccountsSearchRefusedAddsNothing", true, false, {"ForThisAccount"}, false,
                          {"OnTheMachine", "Provisioned", "ForThisAccount"}, Registration::kForEveryAccountOnly},
         RegistrationCase{"ThisAccountsRegistrationRefused", false, false, {"Add"}, false,
@@ -212,21 +242,170 @@ TEST(Registering, AnUpgradeStagesTheNewVersionAndLeavesTheFamilysProvisioningAsI
     machine.thisAccount.insert(older);
     machine.otherAccounts.insert(older);
     Lines report;
+    Record record;
+    record.families[kPackage.family] = older;
 
-    EXPECT_EQ(menu::Register(machine, kPackage, false, report), Registration::kRegistered);
+    EXPECT_EQ(menu::Register(machine, record, kPackage, {}, report), Registration::kRegistered);
 
     EXPECT_EQ(machine.calls, (std::vector<std::string>{"OnTheMachine", kStage, "Provisioned", "ForThisAccount", kAdd}));
     EXPECT_TRUE(machine.otherAccounts.count(older));  // Windows updates them in place, at their sign-in
+    EXPECT_EQ(record.families, (std::map<std::u16string, std::u16string>{{kPackage.family, Machine::kFull}}));
 }
+
+// A certificate renewed under another subject: the same package name, another publisher id, so
+// another family. The earlier family (recorded by the installation that registered it) goes once
+// the new one is in place; a stranger's family of the same name, which no installation of ours
+// recorded, stays whole.
+const std::u16string kEarlierFull = u"Mirel.Menu_1.0.0.0_neutral__nopqrstuvwxyz";
+const std::u16string kEarlierFamily = u"Mirel.Menu_nopqrstuvwxyz";
+const std::u16string kStrangersFull = u"Mirel.Menu_3.0.0.0_neutral__strangerzzzzz";
+const std::u16string kStrangersFamily = u"Mirel.Menu_strangerzzzzz";
+
+Machine WithAnEarlierFamilyAndAStrangers() {
+    Machine machine;
+    for (const auto& [full, family] : {std::pair{kEarlierFull, kEarlierFamily}, std::pair{kStrangersFull, kStrangersFamily}}) {
+        machine.staged.insert(full);
+        machine.provisioned.insert(family);
+        machine.otherAccounts.insert(full);
+    }
+    machine.thisAccount.insert(kEarlierFull);
+    return machine;
+}
+
+TEST(Registering, ARenewedCertificatesFamilyTakesTheEarlierFamilysPlaceAndLeavesAStrangersAlone) {
+    Machine machine = WithAnEarlierFamilyAndAStrangers();
+    Record record;
+    record.families[kEarlierFamily] = kEarlierFull;
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, record, kPackage, {}, report), Registration::kRegistered);
+
+    EXPECT_EQ(machine.calls, (std::vector<std::string>{"OnTheMachine", kStage, "Provisioned", kProvision, "ForThisAccount", kAdd,
+                                                        "Provisioned", "Deprovision Mirel.Menu_nopqrstuvwxyz",
+                                                        "FamilyMembers", "Remove Mirel.Menu_1.0.0.0_neutral__nopqrstuvwxyz"}));
+    EXPECT_EQ(machine.provisioned, (std::set<std::u16string>{kPackage.family, kStrangersFamily}));
+    EXPECT_EQ(machine.otherAccounts, (std::set<std::u16string>{kStrangersFull}));
+    EXPECT_EQ(machine.thisAccount, (std::set<std::u16string>{Machine::kFull}));
+    EXPECT_EQ(record.families, (std::map<std::u16string, std::u16string>{{kPackage.family, Machine::kFull}}));
+}
+
+TEST(Registering, AnEarlierFamilyThatCannotBeTakenAwayStaysRecordedForTheNextRun) {
+    Machine machine = WithAnEarlierFamilyAndAStrangers();
+    machine.Refuse("Remove");
+    Record record;
+    record.families[kEarlierFamily] = kEarlierFull;
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, record, kPackage, {}, report), Registration::kRegistered);
+
+    EXPECT_TRUE(record.families.count(kEarlierFamily) && record.families.count(kPackage.family));
+    EXPECT_TRUE(report.Holds(u"もう一度削除します"));
+}
+
+TEST(Removing, AnUninstallTakesEveryFamilyOfOursAndLeavesAStrangersAlone) {
+    Machine machine = WithAnEarlierFamilyAndAStrangers();
+    machine.staged.insert(Machine::kFull);
+    machine.provisioned.insert(kPackage.family);
+    machine.thisAccount.insert(Machine::kFull);
+    Record record;
+    record.families = {{kEarlierFamily, kEarlierFull}, {kPackage.family, Machine::kFull}};
+    Lines report;
+
+    EXPECT_EQ(menu::Unregister(machine, record, machine, kPackage, report), Removal::kRemoved);
+
+    EXPECT_EQ(machine.provisioned, (std::set<std::u16string>{kStrangersFamily}));
+    EXPECT_EQ(machine.staged, (std::set<std::u16string>{kStrangersFull}));
+    EXPECT_EQ(machine.otherAccounts, (std::set<std::u16string>{kStrangersFull}));
+    EXPECT_TRUE(machine.thisAccount.empty() && record.families.empty());
+}
+
+TEST(Registering, ForAnotherAccountsDesktopTheDesktopGetsItAtItsNextSignIn) {
+    Machine machine;
+    Record record;
+    Caller caller;
+    caller.desktopIsAnotherAccount = true;
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, record, kPackage, caller, report), Registration::kForEveryAccountOnly);
+
+    EXPECT_TRUE(machine.thisAccount.count(Machine::kFull));
+    EXPECT_TRUE(report.Holds(u"次にサインインしたときから"));
+}
+
+// A call whose cancellation was only asked for may have completed after all: what it may have left
+// is asked of the service, and a package still there keeps its folder (refused, and left).
+struct LateCase {
+    const char* name;
+    std::string late;       // the call that did not end in time
+    bool itCompleted;       // whether it did its change after all
+    std::vector<std::string> refused;
+    Registration outcome;
+};
+
+class TimedOut : public testing::TestWithParam<LateCase> {};
+
+TEST_P(TimedOut, WhatACancelledCallLeftIsAskedOfTheService) {
+    const LateCase& test = GetParam();
+    Machine machine;
+    DeploymentAnswer late;
+    late.unfinished = true;
+    late.waitedMs = 300000;
+    late.code = 0x800705B4;
+    machine.refusals[test.late] = late;
+    for (const std::string& call : test.refused) machine.Refuse(call);
+    if (test.itCompleted) machine.completesAnyway.insert(test.late);
+    Record record;
+    Lines report;
+
+    EXPECT_EQ(menu::Register(machine, record, kPackage, {}, report), test.outcome);
+
+    EXPECT_TRUE(report.Holds(u"制限時間 (5 分) 内に完了しなかったため"));
+    if (test.outcome == Registration::kRefusedAndLeft) EXPECT_TRUE(record.families.count(kPackage.family));
+    if (test.outcome == Registration::kRefused) EXPECT_TRUE(machine.staged.empty() && machine.provisioned.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, TimedOut,
+    testing::Values(LateCase{"StagingThatNeverStagedLeavesNothing", "Stage", false, {"Remove"}, Registration::kRefused},
+                    LateCase{"StagingThatCompletedIsTakenBack", "Stage", true, {}, Registration::kRefused},
+                    LateCase{"StagingThatCompletedAndCannotBeTakenBackIsLeft", "Stage", true, {"Remove"},
+                             Registration::kRefusedAndLeft},
+                    LateCase{"ProvisioningThatCompletedIsTakenBack", "Provision", true, {}, Registration::kRefused},
+                    LateCase{"ProvisioningThatCompletedAndCannotBeTakenBackIsLeft", "Provision", true, {"Remove"},
+                             Registration::kRefusedAndLeft}),
+    [](const testing::TestParamInfo<LateCase>& info) { return info.param.name; });
 
 TEST(RegisteringForThisAccount, TheSystemAsksNothingAndSaysWhy) {
     Machine machine;
     Lines report;
+    Caller system;
+    system.asTheSystem = true;
 
-    EXPECT_EQ(menu::RegisterForThisAccount(machine, kPackage, true, report), Registration::kForEveryAccountOnly);
+    EXPECT_EQ(menu::RegisterForThisAccount(machine, kPackage, system, report), Registration::kForEveryAccountOnly);
 
     EXPECT_TRUE(machine.calls.empty());
     EXPECT_TRUE(report.Holds(u"次のサインイン"));
+}
+
+TEST(RegisteringForThisAccount, OnlyWhereTheFamilyIsProvisioned) {
+    for (const bool provisionedSearchRefused : {false, true}) {
+        Machine machine;
+        machine.staged.insert(Machine::kFull);
+        if (provisionedSearchRefused) machine.Refuse("Provisioned");
+        Lines report;
+
+        EXPECT_EQ(menu::RegisterForThisAccount(machine, kPackage, {}, report), Registration::kRefused);
+
+        EXPECT_EQ(machine.calls, (std::vector<std::string>{"Provisioned"}));
+        EXPECT_TRUE(machine.thisAccount.empty());
+        EXPECT_TRUE(report.Holds(u"「その他のオプションを確認」の中の「お気に入りに追加 (A)」"));
+    }
+    Machine provisioned;
+    provisioned.staged.insert(Machine::kFull);
+    provisioned.provisioned.insert(kPackage.family);
+    Lines report;
+    EXPECT_EQ(menu::RegisterForThisAccount(provisioned, kPackage, {}, report), Registration::kRegistered);
+    EXPECT_EQ(provisioned.calls, (std::vector<std::string>{"Provisioned", "ForThisAccount", kAdd}));
 }
 
 struct RemovalCase {
@@ -249,7 +428,9 @@ TEST_P(Removing, TakesEveryVersionFromEveryAccountOrSaysWhatStays) {
     for (const std::string& call : test.refused) machine.Refuse(call);
     Lines report;
 
-    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), test.outcome);
+    Record record;
+
+    EXPECT_EQ(menu::Unregister(machine, record, machine, kPackage, report), test.outcome);
 
     EXPECT_EQ(machine.calls, test.calls);
     if (test.outcome == Removal::kRemoved) {
@@ -267,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Removal::kRemoved},
         RemovalCase{"ProvisionedSearchRefusedRemovesNothing", {"Provisioned"}, {"Provisioned"}, Removal::kRefused},
         RemovalCase{"DeprovisioningRefusedRemovesNothing", {"Deprovision"}, {"Provisioned", kDeprovision}, Removal::kRefused},
-        RemovalCase{"SearchRefused", {"FamilyMembers"}, {"Provisioned", kDeprovision, "FamilyMembers"}, Removal::kRefused},
-        RemovalCase{"ARemovalRefusedStillTriesTheRest", {"Remove"},
-                    {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs}, Removal::kRefused},
+        RemovalCase{"SearchRefused", {"FamilyMembers"}, {"Provisioned", kDeprovision, "FamilyMembers"}, Removal::kPartlyRemoved},
+        RemovalCase{"ARemovalRefusedStillTriesTheRestAndSaysTheProvisioningWent", {"Remove"},
+                    {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs}, Removal::kPartlyRemoved},
         RemovalCase{"HidingThatStaysIsToldButRemovesThePackage", {"ShowInEveryAccount"},
                     {"Provisioned", kDeprovision, "FamilyMembers", kRemoveOlder, kRemoveOurs, "ShowInEveryAccount"},
                     Removal::kRemoved}),
@@ -280,8 +461,9 @@ TEST(Removing, AFamilyThatWasNeverProvisionedIsNotDeprovisioned) {
     machine.thisAccount.insert(Machine::kFull);  // registered for one account only
     machine.Refuse("Deprovision");               // whatever Windows would answer for it
     Lines report;
+    Record record;
 
-    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), Removal::kRemoved);
+    EXPECT_EQ(menu::Unregister(machine, record, machine, kPackage, report), Removal::kRemoved);
 
     EXPECT_EQ(machine.calls, (std::vector<std::string>{"Provisioned", "FamilyMembers", kRemoveOurs, "ShowInEveryAccount"}));
     EXPECT_TRUE(machine.thisAccount.empty());
@@ -291,8 +473,9 @@ TEST(Removing, AVersionOnlyStagedIsFoundByItsFullNameAndRemoved) {
     Machine machine;
     machine.staged.insert(Machine::kFull);  // staged by a run whose provisioning failed
     Lines report;
+    Record record;
 
-    EXPECT_EQ(menu::Unregister(machine, machine, kPackage, report), Removal::kRemoved);
+    EXPECT_EQ(menu::Unregister(machine, record, machine, kPackage, report), Removal::kRemoved);
 
     EXPECT_TRUE(machine.staged.empty());
 }
@@ -307,7 +490,12 @@ TEST(Refusal, KeepsWindowsWordsBracketsAndAllBothCodesAndSaysWhenNothingAnswered
     EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: [Package] failed: {0} [1] (エラー コード 0x80073CF3, "
                                            u"拡張エラー コード 0x800B0109, ActivityId {8D1C5E43-0000-4000-8000-00000000ABCD})");
     answer.unfinished = true;
-    EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: 決められた時間内に終わらなかったので、取り消しました。");
+    answer.waitedMs = 300000;
+    EXPECT_EQ(menu::Refusal(u"X", answer),
+              u"Xに失敗しました: 制限時間 (5 分) 内に完了しなかったため、取り消しを求めましたが、取り消されたかどうかはわかりません。");
+    answer.cancelled = true;
+    answer.waitedMs = 3000;
+    EXPECT_EQ(menu::Refusal(u"X", answer), u"Xに失敗しました: 制限時間 (3 秒) 内に完了しなかったため、取り消しを求めました。");
 }
 
 }  // namespace
@@ -341,6 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"ForUserNotYet", u"" MIREL_STEP_REGISTER_FOR_USER, MIREL_REGISTRAR_FOR_EVERY_ACCOUNT_ONLY, false},
         StepCase{"UnregisterDone", u"" MIREL_STEP_UNREGISTER, MIREL_REGISTRAR_DONE, true},
         StepCase{"UnregisterRefused", u"" MIREL_STEP_UNREGISTER, MIREL_REGISTRAR_REFUSED, false},
+        StepCase{"UnregisterPartly", u"" MIREL_STEP_UNREGISTER, MIREL_REGISTRAR_PARTLY_REMOVED, false},
         StepCase{"UnknownStep", u"nothing", MIREL_REGISTRAR_UNKNOWN_STEP, false}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 

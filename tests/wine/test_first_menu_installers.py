@@ -45,30 +45,52 @@ REFUSED_LINE = "[Windows] の言葉: パッケージ {0} を [1] できません
 ACTIVITY = "{5EED5EED-1234-4ABC-8DEF-0123456789AB}"
 
 
+def build_signed(folder, subject, setup, packages):
+    """A package signed with a throwaway certificate of subject, the setup program that carries it
+    (the setup itself need not be signed for Wine), and x64 packages that carry it (each a file
+    name and build_msi.py's version arguments), into folder."""
+    keys = throwaway_signer.make(folder / "keys", subject)
+    package = folder / "mirel-menu.msix"
+    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msix.py"), "--cert", str(keys / "signer.pem"),
+                    "--output", str(package)], check=True)
+    subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
+                   env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
+                            MIREL_SIGN_KEY=str(keys / "signer.key"), MIREL_SIGN_WITHOUT_TIMESTAMP="1"))
+    make_setup(folder / setup, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
+               "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % build_msix.family_of(package),
+               "MENU_FULL_NAME=%s" % build_msix.full_name_of(package))
+    for file, version in packages:
+        subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
+                        str(package), *version, "--output", str(folder / file)], check=True, capture_output=True)
+
+
 @pytest.fixture(scope="module")
 def signed():
-    """A signed build's package and the setup program that carries it (the setup itself need not
-    be signed for Wine), and the x64 package that carries it at this version and a newer one:
-    made once a run, whichever worker asks first."""
-    def make(folder):
-        keys = throwaway_signer.make(folder / "keys", "/O=Mirel Test/CN=Mirel Test Signer")
-        package = folder / "mirel-menu.msix"
-        subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msix.py"), "--cert", str(keys / "signer.pem"),
-                        "--output", str(package)], check=True)
-        subprocess.run([str(ROOT / "scripts" / "sign.sh"), str(package)], check=True,
-                       env=dict(os.environ, MIREL_SIGN_CERT=str(keys / "signer.pem"),
-                                MIREL_SIGN_KEY=str(keys / "signer.key"), MIREL_SIGN_WITHOUT_TIMESTAMP="1"))
-        make_setup(folder / SIGNED_SETUP, ROOT / "build" / "product.nsh", "MENU_PACKAGE=%s" % package,
-                   "MENU_ASSETS=%s" % (ROOT / "build" / "menu-assets"), "MENU_FAMILY=%s" % build_msix.family_of(package),
-                   "MENU_FULL_NAME=%s" % build_msix.full_name_of(package))
-        for file, version in ((SIGNED_PACKAGE, []), (NEWER_PACKAGE, ["--version", "9.0.0"])):
-            subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "build_msi.py"), "--platform", "x64", "--first-menu",
-                            str(package), *version, "--output", str(folder / file)], check=True, capture_output=True)
-
-    folder = build_cache.once(build_cache.key("signed first menu"), make)
+    """A signed build's package and the setup program that carries it, and the x64 package that
+    carries it at this version and a newer one: made once a run, whichever worker asks first."""
+    folder = build_cache.once(build_cache.key("signed first menu"), lambda folder: build_signed(
+        folder, "/O=Mirel Test/CN=Mirel Test Signer", SIGNED_SETUP,
+        ((SIGNED_PACKAGE, []), (NEWER_PACKAGE, ["--version", "9.0.0"]))))
     package = folder / "mirel-menu.msix"
     return {"package": package, "setup": folder / SIGNED_SETUP, "msi": folder / SIGNED_PACKAGE,
             "newer": folder / NEWER_PACKAGE, "family": build_msix.family_of(package),
+            "full": build_msix.full_name_of(package)}
+
+
+RENEWED_SETUP = "mirel-renewed-setup.exe"
+RENEWED_PACKAGE = "mirel-x64-renewed-newer.msi"
+
+
+@pytest.fixture(scope="module")
+def renewed():
+    """The next release signed with a renewed certificate whose subject differs (the maker renamed):
+    the same package name, another publisher, so another family; its setup and its x64 package (a
+    newer version, the major upgrade of the signed one)."""
+    folder = build_cache.once(build_cache.key("renewed first menu"), lambda folder: build_signed(
+        folder, "/O=Mirel Team Renamed/CN=Mirel Renewed Signer", RENEWED_SETUP,
+        ((RENEWED_PACKAGE, ["--version", "9.0.0"]),)))
+    package = folder / "mirel-menu.msix"
+    return {"setup": folder / RENEWED_SETUP, "msi": folder / RENEWED_PACKAGE, "family": build_msix.family_of(package),
             "full": build_msix.full_name_of(package)}
 
 
@@ -116,10 +138,14 @@ class Deployment:
         self.folder.mkdir()
         self.know(PACKAGE_FILE)
 
-    def know(self, path):
-        """The package file at path (as the registration names it) is the signed build's package."""
-        with open(self.folder / "packages.txt", "a", encoding="utf-8") as known:
-            known.write("%s\t%s\n" % (path, self.signed["full"]))
+    def know(self, path, full_name=None):
+        """The package file at path (as the registration names it) is the signed build's package,
+        or the one of full_name (in place of what was known there)."""
+        known = self.folder / "packages.txt"
+        lines = [line for line in (known.read_text(encoding="utf-8").splitlines() if known.exists() else [])
+                 if line.split("\t")[0] != path]
+        known.write_text("".join(line + "\n" for line in lines + ["%s\t%s" % (path, full_name or self.signed["full"])]),
+                         encoding="utf-8")
 
     def calls(self):
         """The calls since the last look, each a tuple without the account it came from."""
@@ -182,9 +208,12 @@ def deployment(windows11, tool64, clean, signed):
     if entries(windows11, "64") + entries(windows11, "32") or menu_folder(windows11):
         msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE)
         msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE)
+        if (windows11.drive_c / RENEWED_PACKAGE).exists():
+            msiexec(windows11, "/x", "C:\\" + RENEWED_PACKAGE)
     shutil.rmtree(windows11.drive_c / "Program Files" / FACTS["MIREL_MENU_FOLDER_NAME"], ignore_errors=True)
     windows11.run_wine(["reg", "delete", ACCOUNT_VERB, "/f"])
     windows11.run_wine(["reg", "delete", MACHINE_VERB, "/f"])
+    windows11.run_wine(["reg", "delete", FAMILIES_KEY.rsplit("\\", 1)[0], "/f", "/reg:64"])
 
 
 def registering(signed):
@@ -197,6 +226,12 @@ def registering_again(signed):
     """What a registration asks where this version is staged, provisioned and this account's: no
     change, and no second provisioning, which would take the package from every account."""
     return [("FindPackage", signed["full"]), ("FindProvisioned",), ("FindForUser", signed["full"], "")]
+
+
+def for_the_installing_account(signed):
+    """What the x64 package's per-account step asks, as the installing account: only where the
+    family is provisioned does it register the package for that account."""
+    return [("FindProvisioned",), ("FindForUser", signed["full"], "")]
 
 
 def removing(signed, *more):
@@ -246,6 +281,84 @@ def test_a_setup_registers_repairs_and_removes_without_ever_taking_the_command_a
     assert menu_folder(windows11) == [] and tool64.query(VERB_KEY) is None and tool64.query(ACCOUNT_VERB) is None
 
 
+# A stranger's package that happens to take our package's name: another publisher, never recorded
+# by an installation of ours. It survives every step.
+STRANGERS_FULL = FACTS["MIREL_MENU_PACKAGE_NAME"] + "_3.0.0.0_neutral__strangerzzzzz"
+STRANGERS = [("provisioned", FACTS["MIREL_MENU_PACKAGE_NAME"] + "_strangerzzzzz"),
+             ("registered", STRANGERS_FULL, OTHER_ACCOUNT), ("staged", STRANGERS_FULL, "C:\\Stranger")]
+FAMILIES_KEY = "HKLM\\" + FACTS["MIREL_MENU_FAMILIES_KEY"]
+
+
+def ours_and_strangers(deployment, *families):
+    """The stand-in's state: exactly these families of ours (each provisioned, registered for this
+    account, staged), and the stranger's package as it was."""
+    account = this_account_of(deployment, families[0]["full"]) if families else None
+    ours = []
+    for family in families:
+        ours += [("provisioned", family["family"]), ("registered", family["full"], account),
+                 ("staged", family["full"], MENU_FOLDER)]
+    return sorted(ours + STRANGERS)
+
+
+def families_recorded(prefix):
+    """Whether the machine holds a record of our families (the 64-bit view, where the registration keeps it)."""
+    return prefix.run_wine(["reg", "query", FAMILIES_KEY, "/reg:64"]).returncode == 0
+
+
+def this_account_of(deployment, full_name):
+    return next(line[2] for line in deployment.state() if line[0] == "registered" and line[1] == full_name)
+
+
+def test_a_renewed_certificates_setup_leaves_one_family_of_ours_and_the_strangers_package(
+        windows11, tool64, deployment, signed, renewed):
+    shutil.copy(renewed["setup"], windows11.drive_c / RENEWED_SETUP)
+    deployment.seed(*STRANGERS)
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    assert deployment.state() == ours_and_strangers(deployment, signed)
+
+    deployment.know(PACKAGE_FILE, renewed["full"])
+    assert run_setup(windows11, name=RENEWED_SETUP) == 0
+
+    assert deployment.state() == ours_and_strangers(deployment, renewed)
+    assert recorded_names(windows11) == (renewed["family"], renewed["full"])
+    assert setup_uninstall(windows11) == 0
+    assert deployment.state() == sorted(STRANGERS)
+    assert not families_recorded(windows11) and menu_folder(windows11) == []
+
+
+def test_a_renewed_certificates_x64_package_leaves_one_family_of_ours_and_the_strangers_package(
+        windows11, tool64, deployment, signed, renewed):
+    shutil.copy(renewed["msi"], windows11.drive_c / RENEWED_PACKAGE)
+    deployment.seed(*STRANGERS)
+    assert install_package(windows11) == 0
+    assert deployment.state() == ours_and_strangers(deployment, signed)
+
+    # The major upgrade as Windows runs it: the old product's removal told which product replaces
+    # it (RemoveExistingProducts sets UPGRADINGPRODUCTCODE, so the old package's unregistration,
+    # conditioned on its absence, does not run; Wine 8's msiexec removes the old product as a plain
+    # uninstall, which Windows never does at an upgrade), then the new product's install.
+    deployment.know(PACKAGE_FILE, renewed["full"])
+    assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE, "UPGRADINGPRODUCTCODE=" + product.product_code()) == 0
+    assert deployment.state() == ours_and_strangers(deployment, signed)
+    assert msiexec(windows11, "/i", "C:\\" + RENEWED_PACKAGE) == 0
+
+    assert deployment.state() == ours_and_strangers(deployment, renewed)
+    assert msiexec(windows11, "/x", "C:\\" + RENEWED_PACKAGE) == 0
+    assert deployment.state() == sorted(STRANGERS)
+    assert not families_recorded(windows11)
+
+
+def test_the_x64_package_registers_no_account_where_provisioning_was_refused(windows11, tool64, deployment, signed):
+    deployment.refuse("Provision")
+
+    assert install_package(windows11, "/l*v", "C:\\package.log") == 0
+
+    assert not [line for line in deployment.state() if line[0] == "registered"]
+    assert ("Add", PACKAGE_FILE, MENU_FOLDER) not in deployment.calls()
+    assert tool64.text(VERB_KEY) == CAPTION
+    assert "すべてのアカウントにプロビジョニングされていないので、このアカウントにも登録しません。" in package_log(windows11)
+
+
 def test_a_newer_version_is_staged_beside_the_one_every_account_has_and_the_family_is_not_provisioned_again(
         windows11, deployment, signed):
     older = signed["full"].replace("_%s_" % signed["full"].split("_")[1], "_0.9.0.0_")
@@ -275,8 +388,8 @@ def test_an_earlier_versions_machine_wide_hiding_and_script_go(windows11, tool64
 
 
 # Each step refused: how many of a first registration's calls are made, whether the staging is
-# then taken back (one removal more), and whether the folder and the names are kept for what may
-# still be on the machine.
+# then taken back (one removal more, and where that is refused the service is asked what is left),
+# and whether the folder and the names are kept for what may still be on the machine.
 REFUSALS = {
     "Stage": (2, False, False),  # nothing of it is on the machine
     "FindProvisioned": (3, True, False),  # what this run staged is taken back
@@ -295,7 +408,9 @@ def test_a_refused_step_keeps_the_classic_verb_and_only_what_may_still_be_regist
 
     assert run_setup(windows11, name=SIGNED_SETUP) == 0
 
-    assert deployment.calls() == registering(signed)[:asked] + [("Remove", signed["full"], "0x80000")] * taken_back
+    asked_again = [("FindPackage", signed["full"])] if refused == "Provision+Remove" else []
+    assert deployment.calls() == registering(signed)[:asked] + [("Remove", signed["full"], "0x80000")] * taken_back + \
+        asked_again
     assert menu_folder(windows11) == (MENU_FILES if kept else [])
     assert recorded_names(windows11) == ((signed["family"], signed["full"]) if kept else (None, None))
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
@@ -423,7 +538,7 @@ def test_an_operation_whose_status_cannot_be_read_is_told_as_that_and_not_as_a_t
     code, output = registrar("register")
 
     assert code == 1
-    assert "(エラー コード 0x800706BA)" in output and "決められた時間内" not in output
+    assert "(エラー コード 0x800706BA)" in output and "制限時間" not in output
     assert deployment.state() == []
 
 
@@ -439,15 +554,38 @@ def test_a_family_that_was_never_provisioned_is_not_deprovisioned_and_its_packag
     assert deployment.state() == []
 
 
-def test_a_call_that_never_ends_is_cancelled_and_counted_as_refused(registrar, deployment, signed):
-    deployment.refuse("Stage", answer=("never",))
+# A staging that does not end within the bound: its cancellation is asked for, and it then ends as
+# cancelled, completes after all (IAsyncInfo.Cancel "requests" it, and the operation may still
+# complete), or never ends. The outcome is what the service holds afterwards: what this run may
+# have staged is taken back, and where that is refused the package stays with its folder
+# (REFUSED_AND_LEFT, on which the setup keeps the folder).
+@pytest.mark.parametrize("ends, removal", [("cancels", None), ("never", None), ("never", "refused")])
+def test_a_call_that_does_not_end_in_time_is_cancelled_and_what_it_left_is_asked_of_the_service(
+        registrar, deployment, signed, ends, removal):
+    deployment.refuse("Stage", answer=(ends,))
+    if removal:
+        deployment.refuse("Remove")
 
-    code, output = registrar("register", quick=True)
+    outcome, output = registrar("register", quick=True)
 
-    assert code == 1
-    assert "決められた時間内に終わらなかった" in output
-    assert deployment.calls()[-2:] == [("Stage", "C:\\registrar\\mirel-menu.msix", "C:\\registrar"), ("Cancel",)]
+    assert outcome == 1, output
+    assert "制限時間 (3 秒) 内に完了しなかったため、取り消しを求めました" in output
+    assert ("取り消されたかどうかはわかりません" in output) == (ends == "never")
+    calls = deployment.calls()
+    asked_again = [("FindPackage", signed["full"])] if removal else []
+    assert calls[1:] == [("Stage", "C:\\registrar\\mirel-menu.msix", "C:\\registrar"), ("Cancel",),
+                         ("Remove", signed["full"], "0x80000")] + asked_again, calls
     assert deployment.state() == []
+
+
+def test_a_call_that_completes_after_its_cancel_is_taken_as_completed(registrar, deployment, signed):
+    deployment.refuse("Stage", answer=("late",))
+
+    outcome, output = registrar("register", quick=True)
+
+    assert outcome == 0, output
+    assert ("Cancel",) in deployment.calls()
+    assert ("staged", signed["full"], "C:\\registrar") in deployment.state()
 
 
 def test_a_refused_removal_and_a_failed_undo_each_have_their_own_outcome(registrar, deployment, signed):
@@ -512,7 +650,7 @@ def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_pa
                                                                                        signed):
     assert install_package(windows11) == 0
 
-    assert deployment.calls() == registering(signed) + [("FindForUser", signed["full"], "")]
+    assert deployment.calls() == registering(signed) + for_the_installing_account(signed)
     account = this_account(deployment)
     assert deployment.state() == registered(signed, account)
     assert menu_folder(windows11) == sorted(set(MENU_FILES) - {FACTS["MIREL_MENU_REGISTRAR"]})
@@ -521,7 +659,7 @@ def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_pa
     # A repair, and an upgrade, while another account has the package: it keeps it throughout.
     deployment.seed(("registered", signed["full"], OTHER_ACCOUNT))
     assert install_package(windows11, "REINSTALL=ALL", "REINSTALLMODE=omus") == 0
-    assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
+    assert deployment.calls() == registering_again(signed) + for_the_installing_account(signed)
     assert ("registered", signed["full"], OTHER_ACCOUNT) in deployment.state()
 
     # An upgrade: the old product's removal, told which product replaces it (UPGRADINGPRODUCTCODE,
@@ -530,7 +668,7 @@ def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_pa
     assert msiexec(windows11, "/x", "C:\\" + SIGNED_PACKAGE, "UPGRADINGPRODUCTCODE=" + product.product_code()) == 0
     assert deployment.calls() == []
     assert msiexec(windows11, "/i", "C:\\" + NEWER_PACKAGE) == 0
-    assert deployment.calls() == registering_again(signed) + [("FindForUser", signed["full"], "")]
+    assert deployment.calls() == registering_again(signed) + for_the_installing_account(signed)
     assert deployment.state() == sorted(registered(signed, account) + [("registered", signed["full"], OTHER_ACCOUNT)])
 
     assert msiexec(windows11, "/x", "C:\\" + NEWER_PACKAGE) == 0

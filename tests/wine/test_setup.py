@@ -94,6 +94,25 @@ def test_uninstall_also_removes_a_per_user_copy_an_earlier_setup_made(tool, pref
     assert leftovers(tool, prefix) == []
 
 
+def test_an_install_over_an_earlier_setups_per_user_copy_takes_it_away_and_leaves_another_programs_verb(
+        tool, prefix, setup_program):
+    """Earlier setups wrote the verb into the account's classes too; with that copy in place the
+    account would see the command twice. An install takes our values away as the uninstaller does,
+    and leaves another program's verb, and another value in our key, as they were."""
+    remove_ours(prefix)
+    other = "HKCU\\Software\\Classes\\" + OTHER_VERB_KEY
+    for key, value in ((USER_VERB_KEY, "お気に入りに追加 (&A)"), (USER_VERB_KEY + "\\command", "C:\\windows\\mirel.exe %1"),
+                       (other, "ほかのプログラム"), (other + "\\command", "C:\\other.exe %1")):
+        prefix.run_wine(["reg", "add", key, "/ve", "/d", value, "/f"], check=True)
+    try:
+        assert install(prefix) == 0
+
+        assert tool.query(USER_VERB_KEY) is None
+        assert tool.text(other) == "ほかのプログラム" and tool.text(other + "\\command") == "C:\\other.exe %1"
+    finally:
+        prefix.run_wine(["reg", "delete", other, "/f"])
+
+
 def test_installing_twice_then_uninstalling_once_leaves_nothing(tool, prefix, setup_program):
     assert install(prefix) == 0
     assert install(prefix) == 0

@@ -16,8 +16,10 @@
 // A package file is known by C:\deployment\packages.txt: <path as given> <full name>, a line each.
 // C:\deployment\refuse.txt makes calls fail: "<call> 0x<ErrorCode> 0x<ExtendedErrorCode> <ErrorText>"
 // refuses it with Windows' two codes and its words (a search fails with the first code),
-// "<call> never" starts an operation that never ends, "<call> status 0x<HRESULT>" one whose status
-// cannot be read.
+// "<call> never" starts an operation that never ends (a cancel is recorded and changes nothing),
+// "<call> cancels" one that ends as cancelled once asked to, "<call> late" one that makes its
+// change and completes once asked to cancel (IAsyncInfo.Cancel only requests cancellation: "the
+// operation may still complete"), "<call> status 0x<HRESULT>" one whose status cannot be read.
 // All files are UTF-8.
 #ifndef UNICODE
 #define UNICODE
@@ -262,12 +264,18 @@ private:
     const Refusal refusal_;
 };
 
-// An operation finished at once (done, or refused with its codes and text), one that never ends,
-// or one whose status cannot be read.
+// What a started operation does when it is asked to cancel.
+enum class OnCancel { kCancels, kNothing, kCompletes };
+
+// An operation finished at once (done, or refused with its codes and text), one still running
+// (which a cancel ends as cancelled, leaves running, or lets complete with its change), or one
+// whose status cannot be read.
 class Operation final : public Object<served::DeploymentOperation, served::AsyncInfo> {
 public:
-    Operation(served::Status state, Refusal refusal, HRESULT statusFails = S_OK)
-        : state_(state), refusal_(std::move(refusal)), statusFails_(statusFails) {}
+    Operation(served::Status state, Refusal refusal, HRESULT statusFails = S_OK, OnCancel onCancel = OnCancel::kCancels,
+              std::vector<std::vector<std::string>> stateAfter = {})
+        : state_(state), refusal_(std::move(refusal)), statusFails_(statusFails), onCancel_(onCancel),
+          stateAfter_(std::move(stateAfter)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         return Answer(iid, object, {{&IID_OF(kDeploymentOperation), static_cast<served::DeploymentOperation*>(this)},
                                     {&IID_OF(kAsyncInfo), static_cast<served::AsyncInfo*>(this)}});
@@ -296,8 +304,14 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Cancel() override {
-        if (state_ == served::Started) state_ = served::Canceled;
         Record({"Cancel"});
+        if (state_ != served::Started || onCancel_ == OnCancel::kNothing) return S_OK;
+        if (onCancel_ == OnCancel::kCompletes) {
+            Write(kState, stateAfter_);
+            state_ = served::Completed;
+        } else {
+            state_ = served::Canceled;
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
@@ -306,6 +320,8 @@ private:
     served::Status state_;
     const Refusal refusal_;
     const HRESULT statusFails_;
+    const OnCancel onCancel_;
+    const std::vector<std::vector<std::string>> stateAfter_;
 };
 
 HRESULT Code(const std::string& text) { return static_cast<HRESULT>(std::stoul(text, nullptr, 16)); }
@@ -315,8 +331,12 @@ template <typename Change>
 HRESULT Operate(const std::vector<std::string>& call, served::DeploymentOperation** operation, Change change) {
     Record(call);
     const std::vector<std::string> refusal = RefusalOf(call[0]);
-    if (!refusal.empty() && refusal[0] == "never") {
-        *operation = new Operation(served::Started, {});
+    if (!refusal.empty() && (refusal[0] == "never" || refusal[0] == "cancels" || refusal[0] == "late")) {
+        std::vector<std::vector<std::string>> after = Lines(kState);
+        change(after);
+        const OnCancel onCancel = refusal[0] == "never" ? OnCancel::kNothing
+                                  : refusal[0] == "late" ? OnCancel::kCompletes : OnCancel::kCancels;
+        *operation = new Operation(served::Started, {}, S_OK, onCancel, after);
     } else if (refusal.size() >= 2 && refusal[0] == "status") {
         *operation = new Operation(served::Completed, {}, Code(refusal[1]));
     } else if (!refusal.empty()) {
