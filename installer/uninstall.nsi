@@ -45,7 +45,8 @@ ShowInstDetails show
 !define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "アンインストールが完了しました"
 !define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME}を削除しました。お気に入りのショートカットは残っています。"
 !define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "アンインストールを中止しました"
-!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "何も削除していません。"
+; Only a package that stays registered stops it, and then nothing it needs is taken away.
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "パッケージが使うプログラムのファイルは残っています。"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
 

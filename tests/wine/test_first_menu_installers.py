@@ -786,22 +786,62 @@ def test_the_setup_puts_in_the_x64_handler_on_x64_windows(windows11, deployment)
     assert installed.read_bytes() == (DIST / FACTS["MIREL_MENU_DLL"]).read_bytes()
 
 
-def test_the_setups_finish_page_names_the_new_menu_only_where_this_run_registered_it(windows11, tool64, deployment):
-    """Windows 11 (build 22000): a registration for this account, the new menu; a refused one,
-    「その他のオプションを確認」."""
-    finish_texts = []
-    for refused in (False, True):
-        if refused:
-            setup_uninstall(windows11)
-            deployment.refuse("Stage")
-        # Each page's default button (IDOK: next, install, finish), four pages in all.
-        pages, exit_code = tool64.walk("C:\\" + SIGNED_SETUP, "C:\\", lambda page, seen: 1 if len(seen) <= 4 else None)
-        assert exit_code == 0
-        finish_texts.append("\n".join(control["text"] for control in pages[-1]["controls"] if control["class"] == "Static"))
-    registered, refused = finish_texts
-    assert "新しい右クリック メニューの「%s」" % FACTS["MIREL_MENU_TITLE"] in registered, registered
-    assert "「その他のオプションを確認」の中の「%s」" % FACTS["MIREL_VERB_CAPTION"].replace("&", "") in refused, refused
-    assert "新しい右クリック メニュー" not in refused
+NEW_MENU_LINE = "新しい右クリック メニューの「%s」に表示されます" % FACTS["MIREL_MENU_TITLE"]
+AFTER_RESTART = "エクスプローラーを再起動したあと (またはサインインし直したあと) から、"
+AT_SIGN_IN = "次にサインインしたときから、"
+UNDER_MORE_OPTIONS = "「その他のオプションを確認」の中の「%s」" % FACTS["MIREL_VERB_CAPTION"].replace("&", "")
+# The finish page for each outcome of the registration: what the stand-in refuses (after an
+# earlier install, where one is named), and what the page must say and must not.
+FINISH_PAGES = {
+    "registered": ((), False, [AFTER_RESTART + NEW_MENU_LINE], [AT_SIGN_IN]),
+    "for every account only": (("Add",), False, [AT_SIGN_IN + NEW_MENU_LINE], [AFTER_RESTART]),
+    "refused": (("Stage",), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー"]),
+    "refused over an earlier registration": (("FindPackage",), True, [AFTER_RESTART + NEW_MENU_LINE], []),
+    "refused and left": (("Provision", "Remove"), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー"]),
+}
+
+
+@pytest.mark.parametrize("outcome", sorted(FINISH_PAGES))
+def test_the_setups_finish_page_says_where_the_command_is_for_each_outcome(windows11, tool64, deployment, outcome):
+    """Windows 11 (build 22000): the page names the new menu only where this run (or an earlier
+    one) registered it, and says what Windows needs before it shows there."""
+    refused, earlier, said, unsaid = FINISH_PAGES[outcome]
+    if earlier:
+        assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    deployment.refuse(*refused)
+    # Each page's default button (IDOK: next, install, finish), four pages in all.
+    pages, exit_code = tool64.walk("C:\\" + SIGNED_SETUP, "C:\\", lambda page, seen: 1 if len(seen) <= 4 else None)
+
+    assert exit_code == 0
+    finish = "".join(control["text"] for control in pages[-1]["controls"] if control["class"] == "Static")
+    for text in said:
+        assert text in finish, (outcome, finish)
+    for text in unsaid:
+        assert text not in finish, (outcome, finish)
+
+
+# The uninstaller's box when the package stays: refused before anything went, or deprovisioned
+# (no account gets it any more at its sign-in) but still registered for some account.
+UNINSTALL_BOXES = {
+    "Deprovision": "%sのパッケージを削除できませんでした。" % product.NEW_MENU,
+    "Remove": "%sのパッケージは、これからサインインするアカウントには登録されなくなりましたが、登録済みのアカウントからは削除できませんでした。"
+              % product.NEW_MENU,
+}
+
+
+@pytest.mark.parametrize("refused", sorted(UNINSTALL_BOXES))
+def test_the_uninstallers_words_say_what_was_done_and_what_was_not(windows11, tool64, deployment, refused):
+    assert run_setup(windows11, name=SIGNED_SETUP) == 0
+    deployment.refuse(refused)
+
+    # Yes to its question, OK to its box; the page it ends on is left to the walk.
+    pages, _ = tool64.walk("C:\\windows\\mirel-uninstall.exe", "C:\\", lambda page, seen: {1: 6, 2: 1}.get(len(seen)))
+
+    box = "".join(control["text"] for control in pages[1]["controls"] if control["class"] == "Static")
+    assert box.startswith(UNINSTALL_BOXES[refused]), box
+    assert "何も削除していません" not in box
+    assert "プログラムのファイルと右クリック メニューは、パッケージのためにそのまま残しています。" in box
+    assert (windows11.windows / "mirel.exe").exists() and menu_folder(windows11) == MENU_FILES
 
 
 def test_the_clean_up_takes_away_the_hiding_where_the_handler_wrote_it(windows11, tool64, registrar):
