@@ -106,6 +106,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # for the setup program, MirelAction.dll (a custom action) for the x64 package, the same code.
     target_compile_options(first_menu_registration PRIVATE ${MIREL_LEAN_OPTIONS})
     set(MIREL_FIRST_MENU_STEP_SOURCES menu/win32/first_menu_step.cpp menu/win32/package_manager.cpp
+        menu/win32/accounts_hidden_verbs.cpp menu/win32/process_account.cpp menu/win32/system_text.cpp
         menu/win32/family_record.cpp platform/win32/system_message.cpp)
     function(mirel_first_menu_step target)
         target_link_libraries(${target} PRIVATE first_menu_registration runtimeobject ole32 advapi32 user32)

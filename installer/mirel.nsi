@@ -26,6 +26,8 @@ SetCompressor /SOLID lzma
 Name "${PRODUCT_NAME} ${MSI_VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel admin
+; Sharp on a high-DPI screen, as the program is.
+ManifestDPIAware true
 ShowInstDetails show
 
 !insertmacro VersionInfo "${PRODUCT_NAME} セットアップ"

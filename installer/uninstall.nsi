@@ -35,6 +35,8 @@ Caption "${PRODUCT_NAME}のアンインストール"
 OutFile "${OUTFILE}"
 InstallDir "$WINDIR"
 RequestExecutionLevel admin
+; Sharp on a high-DPI screen, as the program is.
+ManifestDPIAware true
 ShowInstDetails show
 !insertmacro VersionInfo "${PRODUCT_NAME} アンインストーラー"
 

@@ -159,7 +159,8 @@ def manifests(url, dist, version=None, homepage=None):
             # The x64 package is Windows 11 on ARM's too: its x64 parts run there under the x64
             # emulation that Windows 11 has (Windows 10 on ARM emulates x86 only), and it puts
             # the ARM64 handler of the first menu in place.
-            installers.append(dict(installer, Architecture="arm64", MinimumOSVersion="10.0.22000.0"))
+            installers.append(dict(installer, Architecture="arm64",
+                                   MinimumOSVersion="10.0.%s.0" % facts["MIREL_FIRST_MENU_BUILD"]))
     return {
         identifier + ".yaml": render("version", dict(common, DefaultLocale="ja-JP", ManifestType="version",
                                                        ManifestVersion=MANIFEST_VERSION)),

@@ -4,8 +4,10 @@
 
 #include <string_view>
 
+#include "menu/win32/accounts_hidden_verbs.h"
 #include "menu/win32/family_record.h"
 #include "menu/win32/package_manager.h"
+#include "menu/win32/process_account.h"
 #include "platform/win32/handle.h"
 #include "res/version.h"
 

@@ -1,14 +1,13 @@
 #include "menu/win32/package_manager.h"
 
 #include <roapi.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "menu/win32/deployment_abi.h"
 #include "platform/win32/handle.h"
-#include "platform/win32/system_message.h"
+#include "menu/win32/system_text.h"
 #include "res/version.h"
 
 // How long one deployment call may take before its cancellation is asked for: a call that never
@@ -306,142 +305,6 @@ std::unique_ptr<PackageDeployment> OpenPackageManager(DeploymentAnswer& why) {
         return nullptr;
     }
     return manager;
-}
-
-namespace {
-
-using platform::win32::RegistryKey;
-
-// What became of one account's hiding.
-enum class Shown { kDone, kNothingThere, kALink, kFailed };
-
-// Opens one key below parent as the key itself, never as a registry link in its place: an account
-// may make any key of its own hive a link, and what runs as the system must not be led by it to
-// a key elsewhere (a machine key deleted in the account's name).
-Shown OpenNotFollowing(HKEY parent, const wchar_t* name, REGSAM access, RegistryKey& key, LSTATUS& error) {
-    error = ::RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, key.put());
-    if (error == ERROR_FILE_NOT_FOUND) return Shown::kNothingThere;
-    if (error != ERROR_SUCCESS) return Shown::kFailed;
-    DWORD type = REG_NONE;
-    error = ::RegQueryValueExW(key.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr);
-    if (error == ERROR_FILE_NOT_FOUND) return Shown::kDone;
-    key.reset();
-    return error == ERROR_SUCCESS || error == ERROR_MORE_DATA ? Shown::kALink : Shown::kFailed;
-}
-
-// Opens each key of path (keys below at, split at backslashes) in turn, as OpenNotFollowing does;
-// the last one with access.
-Shown OpenPath(HKEY at, const std::wstring& path, REGSAM access, RegistryKey& key, LSTATUS& error) {
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find(L'\\', start), path.size());
-        RegistryKey next;
-        const Shown opened = OpenNotFollowing(at, path.substr(start, end - start).c_str(),
-                                              end == path.size() ? access : KEY_ENUMERATE_SUB_KEYS, next, error);
-        if (opened != Shown::kDone) return opened;
-        key = std::move(next);
-        at = key.get();
-        start = end + 1;
-    }
-    return Shown::kDone;
-}
-
-// The handler's LegacyDisable taken from the verb's key in one account's classes (classes: their
-// keys below HKEY_USERS), and the key itself where nothing else is left in it; nothing else of
-// the account's classes is touched.
-Shown ShowTheVerb(const std::wstring& classes, LSTATUS& error) {
-    RegistryKey root, key;
-    const Shown found = OpenPath(HKEY_USERS, classes, KEY_ENUMERATE_SUB_KEYS, root, error);
-    // A hive whose Software\Classes is the system's link to a classes hive: that hive is looked at
-    // under its own name.
-    if (found == Shown::kALink) return Shown::kNothingThere;
-    if (found != Shown::kDone) return found;
-    const Shown opened = OpenPath(root.get(), L"" MIREL_VERB_KEY, KEY_SET_VALUE | DELETE, key, error);
-    if (opened != Shown::kDone) return opened;
-    error = ::RegDeleteValueW(key.get(), L"LegacyDisable");
-    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) return Shown::kFailed;
-    DWORD subkeys = 0, values = 0;
-    error = ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                               nullptr, nullptr, nullptr);
-    if (error != ERROR_SUCCESS) return Shown::kFailed;
-    // The key itself, through the handle that was opened as the key: an empty name names no path
-    // that a link could take over.
-    if (subkeys == 0 && values == 0) error = ::RegDeleteKeyW(key.get(), L"");
-    return error == ERROR_SUCCESS ? Shown::kDone : Shown::kFailed;
-}
-
-bool EndsWith(const std::wstring& text, const std::wstring& end) {
-    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
-bool AccountsHiddenVerbs::ShowInEveryAccount(std::u16string& why) {
-    // An account's classes are a hive of their own, loaded as <sid>_Classes, which its
-    // Software\Classes only links to: where that hive is loaded, it is the one looked at.
-    const std::wstring classesSuffix = L"_Classes";
-    std::vector<std::wstring> hives;
-    wchar_t name[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = 256;
-        const LSTATUS listed = ::RegEnumKeyExW(HKEY_USERS, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (listed == ERROR_NO_MORE_ITEMS) break;
-        if (listed == ERROR_SUCCESS) hives.emplace_back(name, length);
-    }
-    bool all = true;
-    for (const std::wstring& hive : hives) {
-        const bool classes = EndsWith(hive, classesSuffix);
-        if (!classes && std::find(hives.begin(), hives.end(), hive + classesSuffix) != hives.end()) continue;
-        LSTATUS error = ERROR_SUCCESS;
-        const Shown shown = ShowTheVerb(classes ? hive : hive + L"\\Software\\Classes", error);
-        if (shown == Shown::kDone || shown == Shown::kNothingThere) continue;
-        if (!why.empty()) why += u"; ";
-        why += reinterpret_cast<const char16_t*>(hive.c_str()) + std::u16string(u": ") +
-               (shown == Shown::kALink ? u"キーの代わりにレジストリのリンクがあるので、たどりませんでした。" : SystemText(error));
-        all = false;
-    }
-    return all;
-}
-
-namespace {
-
-// The account of a process's token, into sid (room for SECURITY_MAX_SID_SIZE bytes).
-bool AccountOf(HANDLE process, BYTE* buffer, DWORD size) {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return false;
-    const platform::win32::KernelHandle token(raw);
-    DWORD needed = 0;
-    return ::GetTokenInformation(token.get(), TokenUser, buffer, size, &needed) != FALSE;
-}
-
-}  // namespace
-
-bool DesktopIsAnotherAccount() {
-    // The desktop's shell (Explorer) owns the shell window; where there is none (a service, no one
-    // signed in on this console) or it cannot be asked, there is no other account to tell of.
-    const HWND shell = ::GetShellWindow();
-    DWORD id = 0;
-    if (!shell || !::GetWindowThreadProcessId(shell, &id) || id == 0) return false;
-    const platform::win32::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-    if (!process.valid()) return false;
-    BYTE desktop[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE], ours[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    if (!AccountOf(process.get(), desktop, sizeof desktop) || !AccountOf(::GetCurrentProcess(), ours, sizeof ours))
-        return false;
-    return !::EqualSid(reinterpret_cast<TOKEN_USER*>(desktop)->User.Sid, reinterpret_cast<TOKEN_USER*>(ours)->User.Sid);
-}
-
-bool RunsAsTheSystem() {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-    const platform::win32::KernelHandle token(raw);
-    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
-    return ::IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid);
-}
-
-std::u16string SystemText(unsigned long code) {
-    const platform::win32::LocalMemory<wchar_t*> text = platform::win32::SystemMessageW(code);
-    return text.valid() ? std::u16string(reinterpret_cast<const char16_t*>(text.get())) : std::u16string();
 }
 
 }  // namespace menu::win32

@@ -14,6 +14,7 @@
 #include <msiquery.h>
 
 #include "pending/pending_removals.h"
+#include "platform/win32/handle.h"
 
 namespace {
 
@@ -22,35 +23,11 @@ const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session 
 const wchar_t* const kLists[] = {L"PendingFileRenameOperations", L"PendingFileRenameOperations2"};
 constexpr unsigned long kMostNames = 16;
 
-class HeapBlock {
-public:
-    explicit HeapBlock(SIZE_T bytes) : block_(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)) {}
-    ~HeapBlock() {
-        if (block_) ::HeapFree(::GetProcessHeap(), 0, block_);
-    }
-    HeapBlock(const HeapBlock&) = delete;
-    HeapBlock& operator=(const HeapBlock&) = delete;
-    template <typename T>
-    T* as() const { return static_cast<T*>(block_); }
+using platform::win32::ProcessHeapBlock;
+using platform::win32::RegistryKey;
 
-private:
-    void* block_;
-};
-
-class Key {
-public:
-    Key() = default;
-    ~Key() {
-        if (key_) ::RegCloseKey(key_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY* put() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+// A zeroed block of the process heap, of bytes, with its owner (none where the heap refused).
+ProcessHeapBlock ZeroedBlock(SIZE_T bytes) { return ProcessHeapBlock(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)); }
 
 // One list's removals of ours taken back; false when it could not be read or written.
 bool TakeBackFrom(HKEY key, const wchar_t* list, const char16_t* const* ours, unsigned long count, int& taken) {
@@ -59,19 +36,20 @@ bool TakeBackFrom(HKEY key, const wchar_t* list, const char16_t* const* ours, un
     if (status == ERROR_FILE_NOT_FOUND) return true;
     if (status != ERROR_SUCCESS || type != REG_MULTI_SZ) return status == ERROR_SUCCESS;
     // Room for the value and a NUL more, should it have been written without its last one.
-    HeapBlock block(bytes + 2 * sizeof(char16_t));
-    if (!block.as<void>()) return false;
-    status = ::RegQueryValueExW(key, list, nullptr, &type, block.as<BYTE>(), &bytes);
+    const ProcessHeapBlock block = ZeroedBlock(bytes + 2 * sizeof(char16_t));
+    if (!block.valid()) return false;
+    char16_t* const operations = static_cast<char16_t*>(block.get());
+    status = ::RegQueryValueExW(key, list, nullptr, &type, reinterpret_cast<BYTE*>(operations), &bytes);
     if (status != ERROR_SUCCESS) return false;
     unsigned long removed = 0;
-    const unsigned long length = pending::WithoutRemovalsOf(block.as<char16_t>(), bytes / sizeof(char16_t), ours, count,
-                                                            removed);
+    const unsigned long length = pending::WithoutRemovalsOf(operations, bytes / sizeof(char16_t), ours, count, removed);
     if (removed == 0) return true;
     taken += static_cast<int>(removed);
     // A list with nothing left in it goes, as Windows leaves none behind; whatever is left of
     // another entry, down to its last unit, is written back as it was.
-    if (pending::HoldsNothing(block.as<char16_t>(), length)) return ::RegDeleteValueW(key, list) == ERROR_SUCCESS;
-    return ::RegSetValueExW(key, list, 0, REG_MULTI_SZ, block.as<BYTE>(), length * sizeof(char16_t)) == ERROR_SUCCESS;
+    if (pending::HoldsNothing(operations, length)) return ::RegDeleteValueW(key, list) == ERROR_SUCCESS;
+    return ::RegSetValueExW(key, list, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(operations),
+                            length * sizeof(char16_t)) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -80,9 +58,9 @@ extern "C" int WINAPI TakeBackRemovals(const wchar_t* names) {
     if (!names) return -1;
     // The names, each on its own: a copy of the text cut at each "|", a folder's last "\" taken off.
     const int units = ::lstrlenW(names);
-    HeapBlock copy((units + 1) * sizeof(char16_t));
-    if (!copy.as<void>()) return -1;
-    char16_t* text = copy.as<char16_t>();
+    const ProcessHeapBlock copy = ZeroedBlock((units + 1) * sizeof(char16_t));
+    if (!copy.valid()) return -1;
+    char16_t* text = static_cast<char16_t*>(copy.get());
     const char16_t* ours[kMostNames] = {};
     unsigned long count = 0;
     for (int at = 0, start = 0; at <= units; ++at) {
@@ -93,7 +71,7 @@ extern "C" int WINAPI TakeBackRemovals(const wchar_t* names) {
         if (at > start && count < kMostNames) ours[count++] = text + start;
         start = at + 1;
     }
-    Key key;
+    RegistryKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         return -1;
     int taken = 0;

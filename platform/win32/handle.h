@@ -34,6 +34,10 @@ using ComRef = Owned<Interface*, ReleaseInterface<Interface>>;
 inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
 using RegistryKey = Owned<HKEY, CloseRegistryKey>;
 
+// A block of the process heap (HeapAlloc on GetProcessHeap), freed with HeapFree.
+inline void FreeProcessHeapBlock(void* block) { ::HeapFree(::GetProcessHeap(), 0, block); }
+using ProcessHeapBlock = Owned<void*, FreeProcessHeapBlock>;
+
 // A library from LoadLibrary, freed with FreeLibrary.
 inline void UnloadLibrary(HMODULE library) { ::FreeLibrary(library); }
 using Library = Owned<HMODULE, UnloadLibrary>;

@@ -129,8 +129,13 @@ def test_what_winget_must_not_do_and_what_the_setups_exit_codes_mean_are_declare
     by_file = {(entry["InstallerUrl"].rsplit("/", 1)[1], entry["Architecture"]): entry for entry in found}
     assert by_file[("mirel.msi", "x86")]["UnsupportedOSArchitectures"] == ["x64", "arm64"]
     assert "UnsupportedOSArchitectures" not in by_file[("mirel-x64.msi", "x64")]
-    # On ARM, the x64 package needs Windows 11's x64 emulation.
-    assert by_file[("mirel-x64.msi", "arm64")]["MinimumOSVersion"] == "10.0.22000.0"
+    # The first Windows each installer runs on: the setup, Windows 2000 (and on ARM, Windows 10's
+    # first release there, 1709); mirel.msi, Windows Installer 3.1 on XP SP2; mirel-x64.msi, XP x64,
+    # and on ARM Windows 11, whose x64 emulation its x64 parts need.
+    assert {place: entry["MinimumOSVersion"] for place, entry in by_file.items()} == {
+        ("mirel-setup.exe", "x86"): "5.0.0.0", ("mirel-setup.exe", "x64"): "5.0.0.0",
+        ("mirel-setup.exe", "arm64"): "10.0.16299.0", ("mirel.msi", "x86"): "5.1.2600.0",
+        ("mirel-x64.msi", "x64"): "5.2.3790.0", ("mirel-x64.msi", "arm64"): "10.0.22000.0"}
     installer_file = next(path for path in manifests.values() if loaded(path)["ManifestType"] == "installer")
     typed = yaml.safe_load(installer_file.read_text(encoding="utf-8"))["Installers"]
     expected = sorted((code, response) for code, response in product.SETUP_EXIT_CODES.values())
