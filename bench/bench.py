@@ -6,8 +6,9 @@ alternating order, and the comparisons interleaved (one pair of each in every ro
 machine that slows down or speeds up meanwhile weighs on every comparison alike. Runs are timed
 inside Wine by mireltest.exe from process start to exit (or to the question box being shown, or,
 answered Yes at once, to the exit after the link is written). Each ratio is given with its 95%
-interval from the pairs (a t interval of the log ratios); where the interval is wider than ±3%,
-the ratio is "not judged" against its aim, since the noise is larger than the difference.
+interval from the pairs (a t interval of the log ratios), and judged against its aim by that
+interval: wholly on one side of the aim, it meets or misses it however wide; where it holds the
+aim and is wider than ±3%, the ratio is "not judged", since the noise is larger than the difference.
 Runs with a display, as users run the program (Xvfb where there is
 none). Usage: bench.py [--pairs N]
 """
@@ -83,11 +84,21 @@ def ratio_with_interval(a, b):
 
 
 def verdict(ratio, low, high, aim, below):
-    """The ratio against its aim, or "not judged" where its interval is wider than ±3%."""
+    """The ratio against its aim, judged by its interval: an interval wholly on the aim's side meets
+    it and one wholly on the other side misses it, however wide (a busy machine widens intervals
+    without moving them across the aim); one that holds the aim is judged by the ratio only where it
+    is narrow (within ±3%), and is not judged otherwise."""
+    sign = "<" if below else "<="
+    def meets(value):
+        return value < aim if below else value <= aim
+    if not math.isnan(low):
+        if meets(high):
+            return "meets the aim (%s %.2f): the whole interval" % (sign, aim)
+        if not meets(low):
+            return "misses the aim (%s %.2f): the whole interval" % (sign, aim)
     if not (high - low) / 2 / ratio <= NOT_JUDGED_BEYOND:
-        return "not judged (interval wider than ±3%%; aim %s %.2f)" % ("<" if below else "<=", aim)
-    met = ratio < aim if below else ratio <= aim
-    return "%s the aim (%s %.2f)" % ("meets" if met else "misses", "<" if below else "<=", aim)
+        return "not judged (the interval holds the aim and is wider than ±3%%; aim %s %.2f)" % (sign, aim)
+    return "%s the aim (%s %.2f)" % ("meets" if meets(ratio) else "misses", sign, aim)
 
 
 def line(label, names, a, b, aim=None, below=False):

@@ -49,8 +49,9 @@ CLSID CommandClass() {
 using ShellText = platform::win32::TaskMemory<LPWSTR>;
 
 // "<Windows directory>\mirel.exe", where the installers put the program, into path (room for
-// kProgramPathCapacity units at least): false when the Windows directory cannot be had whole. The machine's own Windows directory, which Terminal
-// Services never swaps for a per-user one, whatever program loaded the handler.
+// kProgramPathCapacity units at least): false when the Windows directory cannot be had whole. The
+// machine's own Windows directory, which Terminal Services never swaps for a per-user one,
+// whatever program loaded the handler.
 bool InstalledProgramPath(wchar_t* path) {
     const UINT length = ::GetSystemWindowsDirectoryW(path, platform::kWindowsDirectoryCapacity);
     if (length == 0 || length >= platform::kWindowsDirectoryCapacity) return false;

@@ -57,8 +57,9 @@ X86_COMPONENT_CODES = {
 }
 
 
-# The x64 package's alone: Windows 11's first menu, its files and its handler for each machine (the
-# handler had been one of the files' component, whose code was 7c2e9a41-3b6d-4f58-9e17-5d8a0c4b2f63).
+# The x64 package's alone: Windows 11's first menu, its files and its handler for each machine. Each
+# code is new for what its component now holds: Windows Installer counts a component's installs by
+# its code, so a code is never given to other contents than it had.
 FIRST_MENU_COMPONENT_CODES = {
     "FirstMenuGuid": "4b7e1d92-6c3a-4e85-a1f0-9d2c7b5e8a34",
     "FirstMenuHandlerGuid": "e81a5c37-2d9f-4b06-8c4e-1f7a3b9d6c25",
