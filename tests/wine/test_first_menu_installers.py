@@ -122,8 +122,12 @@ def windows11(prefix64, tool64, signed):
     (prefix64.drive_c / "standin").mkdir(exist_ok=True)
     shutil.copy(wineenv.WINDOWS_BUILD_64 / "DeploymentStandIn.dll", prefix64.drive_c / "standin")
     list_the_stand_in(prefix64)
+    # The worker's 64-bit prefix, which other modules' tests use next: as it was, afterwards.
+    before = tool64.text(CURRENT_VERSION, "CurrentBuildNumber")
     set_build(prefix64, tool64, FIRST_MENU_BUILD)
-    return prefix64
+    yield prefix64
+    set_build(prefix64, tool64, before)
+    list_the_stand_in(prefix64, listed=False)
 
 
 class Deployment:
@@ -621,6 +625,8 @@ def test_before_windows_11_nothing_of_it_happens(windows11, tool64, deployment):
 def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
     """A 32-bit prefix at build 22000: no 64-bit deployment to ask, no folder."""
     shutil.copy(signed["setup"], prefix.drive_c / SIGNED_SETUP)
+    # The worker's 32-bit prefix, which other modules' tests use next: its build is put back.
+    before = tool.text(CURRENT_VERSION, "CurrentBuildNumber")
     set_build(prefix, tool, FIRST_MENU_BUILD, view=())
     try:
         assert run_setup(prefix, name=SIGNED_SETUP) == 0
@@ -628,6 +634,7 @@ def test_on_32_bit_windows_nothing_of_it_happens(prefix, tool, signed):
         assert tool.text(VERB_KEY) == CAPTION
     finally:
         setup_uninstall(prefix)
+        set_build(prefix, tool, before, view=())
         prefix.install(DIST / "mirel.exe", DIST / "Vb5stkit.dll")
         assert tool.run("C:\\windows\\mirel.exe", "C:\\").exit_code == 0
 
