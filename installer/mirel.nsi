@@ -325,6 +325,17 @@ SectionEnd
     ${EndIf}
 !macroend
 
+; Something of this run's package is on the machine: its names are recorded for whoever takes it
+; away, the finish page says SHOWN, and the details DETAIL (where there is one).
+!macro PackageOnTheMachine SHOWN DETAIL
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}" "${MENU_FULL_NAME}"
+    StrCpy $MenuShownIn "${SHOWN}"
+    !if "${DETAIL}" != ""
+        DetailPrint "${DETAIL}"
+    !endif
+!macroend
+
 ; Windows 11's first menu, from the signed sparse package (a signed build only: Windows registers
 ; no unsigned package). The registration only adds: the version already there is left as it is,
 ; a newer one is staged beside it, the family is provisioned only where it is not yet, nothing
@@ -368,29 +379,20 @@ Section "${NEW_MENU}に表示" SectionMenu
         Return
     ${EndIf}
     !insertmacro FirstMenuStep ${STEP_REGISTER} "${MENU_FAMILY}" "${MENU_FULL_NAME}"
+    ; One row for each outcome: what the finish page says, and what the details add.
     ${If} $0 == ${REGISTRAR_DONE}
-    ${OrIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
-    ${OrIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
-        ; Something of this package is on the machine: whoever takes it away needs its names.
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FAMILY_VALUE}" "${MENU_FAMILY}"
-        WriteRegStr HKLM "${UNINSTALL_KEY}" "${MENU_FULL_NAME_VALUE}" "${MENU_FULL_NAME}"
-    ${EndIf}
-    ${If} $0 == ${REGISTRAR_DONE}
-        StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
+        !insertmacro PackageOnTheMachine "${IN_THE_NEW_MENU}" ""
     ${ElseIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
-        StrCpy $MenuShownIn "${IN_THE_NEW_MENU_AT_SIGN_IN}"
-        DetailPrint "このアカウントでは、次にサインインしたときから新しい右クリック メニューに表示されます。"
+        !insertmacro PackageOnTheMachine "${IN_THE_NEW_MENU_AT_SIGN_IN}" "このアカウントでは、次にサインインしたときから${NEW_MENU}に表示されます。"
     ${ElseIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
-        DetailPrint "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
-    ${Else}
+        !insertmacro PackageOnTheMachine "${UNDER_MORE_OPTIONS}" "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
+    ${ElseIf} $R9 != ""
         ; Refused, and nothing of this run is left: an earlier registration stays as it was.
-        ${If} $R9 != ""
-            DetailPrint "${NEW_MENU}の登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
-            StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
-        ${Else}
-            StrCpy $0 "MirelRegister.exe の終了コード $0"
-            Call FirstMenuRefused
-        ${EndIf}
+        DetailPrint "${NEW_MENU}の登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
+        StrCpy $MenuShownIn "${IN_THE_NEW_MENU}"
+    ${Else}
+        StrCpy $0 "MirelRegister.exe の終了コード $0"
+        Call FirstMenuRefused
     ${EndIf}
 SectionEnd
 
