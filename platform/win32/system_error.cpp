@@ -19,8 +19,9 @@ std::u16string SystemErrorText(std::uint32_t error) {
         win32::LocalMemory<char*> narrow;
         if (::FormatMessageA(flags, nullptr, error, 0, reinterpret_cast<char*>(narrow.put()), 0, nullptr) > 0 && narrow.valid())
             message = FromAnsi(narrow.get());
+        // SystemMessageW gives its text without the line break that ends it; this one as well.
+        while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) message.pop_back();
     }
-    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) message.pop_back();
     if (!message.empty()) return message;
 
     wchar_t code[win32::kErrorCodeTextCapacity];

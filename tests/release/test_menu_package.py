@@ -283,3 +283,21 @@ def test_the_family_name_the_installers_provision_by_is_windows_own():
     is 8wekyb3d8bbwe in every one of them (Microsoft.WindowsCalculator_8wekyb3d8bbwe)."""
     microsoft = "CN=Microsoft Corporation, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"
     assert build_msix.publisher_id(microsoft) == "8wekyb3d8bbwe"
+
+
+def test_each_deferred_action_gets_its_data_under_its_own_name_before_it(builds):
+    """Windows gives a deferred custom action no property but CustomActionData, which it fills from
+    the property named as the action: one property-setting action (type 51) of that name, sequenced
+    before it under the same condition. Wine passes any property; Windows does not."""
+    _, _, signed = builds
+    for name in ("mirel.msi", "mirel-x64.msi"):
+        actions = [row.split("\t") for row in table(signed / name, "CustomAction")]
+        sequenced = {row.split("\t")[0]: (int(row.split("\t")[2]), row.split("\t")[1])
+                     for row in table(signed / name, "InstallExecuteSequence")}
+        deferred = [action for action, kind, *_ in actions if int(kind) & 0x400]
+        assert deferred, name
+        for action in deferred:
+            setters = [setter for setter, kind, source, *_ in actions if int(kind) & 0x3F == 51 and source == action]
+            assert len(setters) == 1, (name, action, setters)
+            (at, condition), (set_at, set_condition) = sequenced[action], sequenced[setters[0]]
+            assert set_at < at and set_condition == condition, (name, action)
