@@ -24,10 +24,13 @@ VERSION_HEADER = ROOT / "res" / "version.h"
 UPGRADE_CODE = "{0B7C3E52-5F0E-4D4F-9A43-6F1E2D8C7A10}"
 
 # The setup program's exit codes (NSIS's own: 0 done, 1 cancelled by the user), each with the
-# response winget gives a user for it (ExpectedReturnCodes).
+# response winget gives a user for it (ExpectedReturnCodes), or None where no response of winget's
+# says what the code means: winget then reports a failure with the code.
 SETUP_EXIT_CODES = {
     "EXIT_CANCELLED": (1, "cancelledByUser"),
-    "EXIT_FAILED": (2, "fileInUse"),         # a file in use, a copy or a write refused: nothing changed
+    # A file in use, a full disk, a copy or a registry write refused: nothing changed, and the
+    # setup's box and details say which.
+    "EXIT_FAILED": (2, None),
     "EXIT_OTHER_INSTALLER": (3, "alreadyInstalled"),  # a Windows Installer package installed the product
     "EXIT_NEWER_INSTALLED": (4, "downgrade"),
 }

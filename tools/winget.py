@@ -128,7 +128,7 @@ def manifests(url, dist, version=None, homepage=None):
     unsupported = {"UnsupportedArguments": ["location"]}
     # The setup's own exit codes, each with what winget tells the user.
     setup_codes = [{"InstallerReturnCode": code, "ReturnResponse": response}
-                   for code, response in sorted(product.SETUP_EXIT_CODES.values())]
+                   for code, response in sorted(product.SETUP_EXIT_CODES.values()) if response]
     setup = {"InstallerType": "nullsoft", "Scope": "machine", "InstallerUrl": folder + "/" + SETUP,
              "InstallerSha256": sha256(dist / SETUP),
              # The name of the setup's key under Uninstall.

@@ -138,7 +138,10 @@ def test_what_winget_must_not_do_and_what_the_setups_exit_codes_mean_are_declare
         ("mirel-x64.msi", "x64"): "5.2.3790.0", ("mirel-x64.msi", "arm64"): "10.0.22000.0"}
     installer_file = next(path for path in manifests.values() if loaded(path)["ManifestType"] == "installer")
     typed = yaml.safe_load(installer_file.read_text(encoding="utf-8"))["Installers"]
-    expected = sorted((code, response) for code, response in product.SETUP_EXIT_CODES.values())
+    expected = sorted((code, response) for code, response in product.SETUP_EXIT_CODES.values() if response)
+    # 2 is any failure the setup takes back (a file in use, a full disk, a refused copy or write):
+    # no response of winget's says that, so winget reports it as the failure it is.
+    assert 2 not in [code for code, _ in expected]
     for entry in typed:
         codes = [(item["InstallerReturnCode"], item["ReturnResponse"]) for item in entry.get("ExpectedReturnCodes", [])]
         assert codes == (expected if entry["InstallerType"] == "nullsoft" else []), entry["InstallerUrl"]
