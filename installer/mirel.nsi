@@ -44,7 +44,7 @@ InstallButtonText "インストール"
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
 ; A line under the title short enough to stay on one line.
-!define MUI_PAGE_HEADER_SUBTEXT "入れるものを選んでください。"
+!define MUI_PAGE_HEADER_SUBTEXT "インストールする構成要素を選んでください。"
 !insertmacro MUI_PAGE_COMPONENTS
 ; The details stay for the user to read (a first menu that could not be registered says so there).
 !define MUI_FINISHPAGE_NOAUTOCLOSE
@@ -53,12 +53,12 @@ InstallButtonText "インストール"
 Var LinksShownIn
 ; Where the finish page says the command is: where this build and this run put it.
 Var MenuShownIn
-!define IN_THE_CLASSIC_MENU "右クリック メニューの「${VERB_SHOWN}」です。"
-!define UNDER_MORE_OPTIONS "右クリック メニューの「その他のオプションを確認」の中の「${VERB_SHOWN}」です。"
+!define IN_THE_CLASSIC_MENU "右クリック メニューの「${VERB_SHOWN}」から使えます。"
+!define UNDER_MORE_OPTIONS "右クリック メニューの「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
 ; Explorer reads packaged context menus when it starts: another window of it is not enough.
 !define IN_THE_NEW_MENU "エクスプローラーを再起動したあと (またはサインインし直したあと) から、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
 !define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
-!define IN_THE_FAVORITES_MENU "お気に入りは「お気に入り」メニューに並びます。"
+!define IN_THE_FAVORITES_MENU "お気に入りは、エクスプローラーの「お気に入り」メニューに表示されます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
 !define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
@@ -228,7 +228,7 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     SetDetailsPrint lastused
     System::Call '$PLUGINSDIR\MirelPending.dll::TakeBackRemovals(w "$INSTDIR\mirel.exe|$INSTDIR\Vb5stkit.dll|$INSTDIR\${UNINSTALLER}|${MENU_FOLDER}\${MENU_DLL}|${MENU_FOLDER}") i .r0 ?u'
     ${If} $0 > 0
-        DetailPrint "前のアンインストールが次の再起動のときに削除することにしていたファイル ($0 個) を、削除しないようにしました。"
+        DetailPrint "前回のアンインストールで再起動時に削除される予定だったファイル ($0 個) の削除を取り消しました。"
     ${EndIf}
     ; The verb as it was, for SetupFailed to put back.
     !insertmacro ReadVerbValue $VerbCaptionBefore $VerbCaptionFound ""
@@ -281,11 +281,11 @@ SectionEnd
 ; Favorites menu lists the links already: there the section writes nothing.
 Section "ナビゲーション ウィンドウに表示" SectionFolder
     ${IfNot} ${AtLeastWinVista}
-        DetailPrint "このバージョンの Windows ではお気に入りメニューに表示されます。"
+        DetailPrint "このバージョンの Windows では、お気に入りはエクスプローラーの「お気に入り」メニューに表示されます。"
         StrCpy $LinksShownIn "${IN_THE_FAVORITES_MENU}"
         Return
     ${EndIf}
-    StrCpy $LinksShownIn "お気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に並びます。"
+    StrCpy $LinksShownIn "お気に入りは、ナビゲーション ウィンドウの「${FOLDER_NAME}」に表示されます。"
     !insertmacro ExplorersRegistryView
     WriteRegStr HKLM "${FOLDER_CLASS_KEY}" "" "${FOLDER_NAME}"
     WriteRegDWORD HKLM "${FOLDER_CLASS_KEY}" "System.IsPinnedToNameSpaceTree" 1

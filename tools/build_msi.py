@@ -232,8 +232,8 @@ def ui_dialogs(facts, platform="x86", first_menu=False):
                   % facts["menu_title"] if first_menu else "Windows 11 では、「その他のオプションを確認」の中にあります。")
     # Where the favourites are: the navigation pane's folder only where it is, or will be, installed.
     pane = 'VersionNT >= 600 AND (&NavigationPane = 3 OR !NavigationPane = 3)'
-    favourites = ("お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。" % facts["folder_name"],
-                  [("VersionNT < 600", "お気に入りは、エクスプローラーの「お気に入り」メニューに並びます。"),
+    favourites = ("お気に入りは、ナビゲーション ウィンドウの「%s」に表示されます。" % facts["folder_name"],
+                  [("VersionNT < 600", "お気に入りは、エクスプローラーの「お気に入り」メニューに表示されます。"),
                    ("VersionNT >= 600 AND NOT (%s)" % pane,
                     "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
     # What a failure's page tells: the log that says why, and how to take it.

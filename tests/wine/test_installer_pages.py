@@ -92,7 +92,7 @@ def test_the_setups_pages_say_what_the_product_does_and_how_to_use_it(tool, pref
     finish_text = "\n".join(texts(finish))
     # Where the command is on this machine (Wine says Windows 10 here): the classic verb, as the
     # menu shows it, and no promise of Windows 11's first menu, which no unsigned build registers.
-    assert "このパソコンでは、右クリック メニューの「%s」です。" % version_define("MIREL_VERB_CAPTION").replace("&", "") \
+    assert "このパソコンでは、右クリック メニューの「%s」から使えます。" % version_define("MIREL_VERB_CAPTION").replace("&", "") \
         in finish_text
     assert "新しい右クリック メニュー" not in finish_text and FOLDER_NAME in finish_text
 
@@ -181,7 +181,7 @@ def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(
 
 
 @pytest.mark.parametrize("options, where", [
-    ("", "お気に入りは、ナビゲーション ウィンドウの「%s」に並びます。" % FOLDER_NAME),
+    ("", "お気に入りは、ナビゲーション ウィンドウの「%s」に表示されます。" % FOLDER_NAME),
     (" NAVIGATIONPANE=0", "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
 def test_a_packages_pages_promise_the_navigation_pane_only_where_it_is_installed(tool, prefix, package, options, where):
     pages, exit_code = tool.walk("msiexec /i " + package + options, "C:\\", pressing("click:インストール", "click:完了"))
