@@ -1,6 +1,7 @@
 ; What the setup program and its uninstaller (mirel.nsi, uninstall.nsi) both know: where our
 ; keys are, and how the navigation pane's folder is taken away.
 !include "x64.nsh"
+!include "WinVer.nsh"
 
 !define MACHINE_CLASSES "Software\Classes"
 !define UNINSTALLER "mirel-uninstall.exe"
@@ -49,6 +50,15 @@
         ${IfNot} ${Errors}
             UnsafeStrCpy $PLUGINSDIR $0
         ${EndIf}
+    ${EndIf}
+!macroend
+
+; Where this Windows lists the installed programs, in its own words ($AppsList, which each program
+; declares): Settings or Programs and Features from Vista on, Add or Remove Programs before.
+!macro WhereTheInstalledProgramsAre
+    StrCpy $AppsList "${APPS_LIST}"
+    ${IfNot} ${AtLeastWinVista}
+        StrCpy $AppsList "${APPS_LIST_BEFORE_VISTA}"
     ${EndIf}
 !macroend
 

@@ -90,6 +90,8 @@ Var VerbCommandFound
 Var VerbCommandBefore
 ; "yes" when the setup found the product installed.
 Var WasInstalled
+; Where this Windows lists the installed programs.
+Var AppsList
 
 ; The system's text for the error code in $1, in $2 (its line break taken off).
 Function SystemErrorText
@@ -464,6 +466,7 @@ FunctionEnd
 
 Function .onInit
     !insertmacro PluginsFolderForAdministratorsOnly
+    !insertmacro WhereTheInstalledProgramsAre
     ; Our files belong in the Windows directory, where the verb and the uninstaller look for
     ; them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"
@@ -482,7 +485,7 @@ Function .onInit
         ${If} $3 != 0
             StrCpy $4 "Windows Installer"
         ${EndIf}
-        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n${APPS_LIST} から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
+        !insertmacro RefuseWith "${PRODUCT_NAME}は Windows Installer パッケージ ($4) でインストールされています。$\r$\n$AppsList から、またはコマンド msiexec /x $2 で削除してから、もう一度このセットアップを実行してください。" ${EXIT_OTHER_INSTALLER}
     ${EndIf}
     ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MirelVersion"
     StrCpy $WasInstalled ""
@@ -491,7 +494,7 @@ Function .onInit
         ${VersionCompare} $4 "${VERSION_DOTTED}" $5
         ${If} $5 == 1
             ReadRegStr $6 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
-            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、${APPS_LIST} から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
+            !insertmacro RefuseWith "${PRODUCT_NAME}のより新しいバージョン $6 がインストールされています。このセットアップはバージョン ${MSI_VERSION} です。$\r$\nバージョン ${MSI_VERSION} に戻すには、$AppsList から削除してから、もう一度このセットアップを実行してください。" ${EXIT_NEWER_INSTALLED}
         ${EndIf}
     ${EndIf}
 

@@ -62,8 +62,12 @@ ShowInstDetails show
 ; The clean-up copy, beside the uninstaller: this name and the uninstaller's process id.
 !define CLEANUP_PREFIX "mirel-uninstall-cleanup-"
 
+; Where this Windows lists the installed programs.
+Var AppsList
+
 Function .onInit
     !insertmacro PluginsFolderForAdministratorsOnly
+    !insertmacro WhereTheInstalledProgramsAre
     ; Our files are where the setup put them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"
     ${GetParameters} $0
@@ -112,7 +116,7 @@ Section "-Remove"
     !insertmacro RemoveTheAccountsVerb
     DetailPrint "削除: ナビゲーション ウィンドウの「${FOLDER_NAME}」"
     !insertmacro RemoveTheFolder
-    DetailPrint "削除: ${APPS_LIST} の「${PRODUCT_NAME}」"
+    DetailPrint "削除: $AppsList の「${PRODUCT_NAME}」"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DetailPrint "削除: $INSTDIR\${UNINSTALLER} (このプログラムの終了後)"
     ${If} $R2 != ""

@@ -41,6 +41,8 @@ EXIT_RESTART_NEEDED = 3010
 # The installers' shared words, once: where a user finds the installed programs, and the name of
 # Windows 11's first menu (docs/TERMS.md).
 APPS_LIST = "「設定」の「アプリ」(または「プログラムと機能」)"
+# The same list on Windows 2000 and XP, which have neither Settings nor "Programs and Features".
+APPS_LIST_BEFORE_VISTA = "「コントロール パネル」の「プログラムの追加と削除」"
 NEW_MENU = "Windows 11 の新しい右クリック メニュー"
 DOWNGRADE_MESSAGE = ("より新しいバージョンの%sがインストールされています。セットアップを終了します。"
                      "このバージョンに戻すには、" + APPS_LIST + " から削除してから、もう一度実行してください。")
@@ -181,7 +183,8 @@ def write_nsis(path):
              "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT",
              "step_register": "STEP_REGISTER", "step_unregister": "STEP_UNREGISTER"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit.",
-             '!define APPS_LIST "%s"' % APPS_LIST, '!define NEW_MENU "%s"' % NEW_MENU]
+             '!define APPS_LIST "%s"' % APPS_LIST, '!define APPS_LIST_BEFORE_VISTA "%s"' % APPS_LIST_BEFORE_VISTA,
+             '!define NEW_MENU "%s"' % NEW_MENU]
     for fact, value in facts().items():
         if fact in names:
             lines.append('!define %s "%s"' % (names[fact], value.replace('"', '$\\"')))
