@@ -277,6 +277,11 @@ Section "!本体と右クリック メニュー（必須）" SectionProgram
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+!ifdef HOMEPAGE
+    ; Where the product's contact is, for the installed-programs list's links.
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "${HOMEPAGE}"
+!endif
 SectionEnd
 
 ; Windows 95 to XP have no delegate folder (the entry would be a broken icon), and their
@@ -443,6 +448,18 @@ Section "-LeaveTheFolderOut"
         ${EndIf}
         !insertmacro RemoveTheFolder
     ${EndIf}
+SectionEnd
+
+; The size the installed-programs list shows (KiB): the files of what this run installed.
+Section "-EstimatedSize"
+    SectionGetSize ${SectionProgram} $0
+!ifdef MENU_PACKAGE
+    ${If} ${SectionIsSelected} ${SectionMenu}
+        SectionGetSize ${SectionMenu} $1
+        IntOp $0 $0 + $1
+    ${EndIf}
+!endif
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 ; Refuses, with its reason, to install while the Windows Installer package of this product is

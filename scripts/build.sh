@@ -75,19 +75,26 @@ if [ -n "$signing" ]; then
 fi
 
 /usr/bin/python3 tools/product.py --nsis build/product.nsh
+# The product's home page (MIREL_HOMEPAGE_URL, optional), where its contact is: the installed-
+# programs list links to it.
+homepage_define=() homepage_option=()
+if [ -n "${MIREL_HOMEPAGE_URL:-}" ]; then
+    homepage_define=("-DHOMEPAGE=$MIREL_HOMEPAGE_URL")
+    homepage_option=(--homepage "$MIREL_HOMEPAGE_URL")
+fi
 # The uninstaller first (signed before the setup program packs it), then the setup program.
 uninstaller_signing=()
 [ -n "$signing" ] && uninstaller_signing=("-DSIGN=$PWD/scripts/sign.sh")
 (cd installer && ../scripts/makensis.sh -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
     -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
 stamp build/mirel-uninstall.exe
-(cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" \
+(cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" "${homepage_define[@]}" \
     -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe \
     -DPENDING_DLL=../build/MirelPending.dll \
     -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
-/usr/bin/python3 tools/build_msi.py --platform x86 >/dev/null
-/usr/bin/python3 tools/build_msi.py --platform x64 "${package_first_menu[@]}" >/dev/null
+/usr/bin/python3 tools/build_msi.py --platform x86 "${homepage_option[@]}" >/dev/null
+/usr/bin/python3 tools/build_msi.py --platform x64 "${package_first_menu[@]}" "${homepage_option[@]}" >/dev/null
 sign dist/mirel-setup.exe
 sign dist/mirel.msi
 sign dist/mirel-x64.msi

@@ -489,6 +489,8 @@ def main():
     parser.add_argument("--output")
     parser.add_argument("--first-menu", metavar="PACKAGE",
                         help="x64 only: carry Windows 11's first menu, from this signed sparse package")
+    parser.add_argument("--homepage", help="the product's home page, where its contact is: the installed-programs "
+                                           "list's links (ARPURLINFOABOUT, ARPHELPLINK)")
     options = parser.parse_args()
     platform = options.platform
     if options.first_menu and platform != "x64":
@@ -537,6 +539,10 @@ def main():
     template = "%s;%d" % ("Intel" if platform == "x86" else "x64", LANGUAGE)
     write_summary(output, texts, package_code_for(version, platform, options.first_menu), source_date(), template)
 
+    if options.homepage:
+        for name in ("ARPURLINFOABOUT", "ARPHELPLINK"):
+            msibuild(output, "-q", "INSERT INTO `Property` (`Property`, `Value`) VALUES (%s, %s)"
+                     % (sql_text(name), sql_text(options.homepage)))
     properties = subprocess.run(["msiinfo", "export", str(output), "Property"], capture_output=True, text=True,
                                 check=True).stdout
     if "ProductName\t" + texts["ProductName"] not in properties.splitlines() or "MIREL-" in properties:

@@ -61,6 +61,10 @@ def test_silent_install_puts_files_verb_and_uninstall_entry_in_place(tool, prefi
     assert tool.text(UNINSTALL_KEY, "Publisher") == version_define("MIREL_COMPANY_NAME")
     assert tool.text(UNINSTALL_KEY, "DisplayIcon") == "C:\\windows\\mirel.exe,0"
     assert tool.text(UNINSTALL_KEY, "QuietUninstallString") == '"C:\\windows\\mirel-uninstall.exe" /S'
+    # The size the list shows, in KiB: at least the two files and the uninstaller it put in place.
+    size = tool.query(UNINSTALL_KEY, "EstimatedSize")
+    installed = sum((prefix.windows / name).stat().st_size for name in OUR_FILES)
+    assert size[0] == 4 and int.from_bytes(size[1], "little") >= installed // 1024, size
 
     run = tool.verb(place("インストール後"), "yes")
     assert run.exit_code == 0 and len(run.boxes) == 1
