@@ -10,7 +10,7 @@
 #define MIREL_COMPANY_NAME "Mirel 開発チーム"
 #define MIREL_DESCRIPTION "フォルダーをエクスプローラーのお気に入りに追加"
 #define MIREL_INTERNAL_NAME "Mirel"
-#define MIREL_FILE_NAME "Mirel.exe"
+#define MIREL_FILE_NAME "mirel.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"
 /* What a box says to do when a part of the product is missing or broken. */
 #define MIREL_REINSTALL_ADVICE MIREL_PRODUCT_NAME "をインストールし直してください。"

@@ -238,7 +238,7 @@ def ui_dialogs(facts, platform="x86", first_menu=False):
                     "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
     # What a failure's page tells: the log that says why, and how to take it.
     take_a_log = ("何も変更していません。理由を調べるには、コマンド プロンプトで msiexec /i \"[OriginalDatabase]\" "
-                  "/l*v \"%TEMP%\\mirel.log\" と入力して、もう一度実行し、その記録を読んでください。")
+                  "/l*v \"%TEMP%\\mirel.log\" と入力して、もう一度実行し、ログ (%TEMP%\\mirel.log) を確認してください。")
 
     def texts(suffix, heading, lines, attributes):
         """The heading and the lines of a page, each control's name ending in suffix; a line given
