@@ -39,7 +39,7 @@ ShowInstDetails show
 InstallButtonText "インストール"
 ; The title breaks before the toolkit's word, not inside it.
 !define MUI_WELCOMEPAGE_TITLE "${PRODUCT_NAME}$\r$\nセットアップへようこそ"
-!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME}は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${MENU_TITLE}」を選び、「はい」をクリックします。$\r$\n$\r$\n続けるには「次へ」をクリックしてください。"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME}は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。$\r$\n$\r$\n使い方: フォルダーを右クリックして「${VERB_SHOWN}」を選び、「はい」をクリックします。$\r$\n$\r$\n続けるには「次へ」をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
@@ -60,7 +60,7 @@ Var MenuShownIn
 !define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
 !define IN_THE_FAVORITES_MENU "お気に入りは、エクスプローラーの「お気に入り」メニューに表示されます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
-!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${MENU_TITLE}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
+!define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${VERB_SHOWN}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
@@ -392,7 +392,7 @@ Section "${NEW_MENU}に表示" SectionMenu
     ${ElseIf} $0 == ${REGISTRAR_FOR_EVERY_ACCOUNT_ONLY}
         !insertmacro PackageOnTheMachine "${IN_THE_NEW_MENU_AT_SIGN_IN}" "このアカウントでは、次にサインインしたときから${NEW_MENU}に表示されます。"
     ${ElseIf} $0 == ${REGISTRAR_REFUSED_AND_LEFT}
-        !insertmacro PackageOnTheMachine "${UNDER_MORE_OPTIONS}" "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
+        !insertmacro PackageOnTheMachine "${UNDER_MORE_OPTIONS}" "${NEW_MENU}に登録できず、途中までの登録も取り消せませんでした。「${VERB_SHOWN}」は「その他のオプションを確認」に表示されます。残ったパッケージはアンインストールのときに削除します。"
     ${ElseIf} $R9 != ""
         ; Refused, and nothing of this run is left: an earlier registration stays as it was.
         DetailPrint "${NEW_MENU}の登録を更新できませんでした (MirelRegister.exe の終了コード $0)。これまでの登録をそのまま使います。"
@@ -419,7 +419,7 @@ FunctionEnd
 ; Registration failed ($0 says how) and nothing of the package is on the machine: the folder goes,
 ; and the classic verb shows the command.
 Function FirstMenuRefused
-    DetailPrint "${NEW_MENU}に登録できませんでした ($0)。「${MENU_TITLE}」は「その他のオプションを確認」に表示されます。"
+    DetailPrint "${NEW_MENU}に登録できませんでした ($0)。「${VERB_SHOWN}」は「その他のオプションを確認」に表示されます。"
     !insertmacro ClearFirstMenuLeftovers
 FunctionEnd
 !endif
@@ -577,7 +577,7 @@ FunctionEnd
 ; What each component is, in the words a user knows, shown under the list: each fits the two lines
 ; of its box whole.
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${MENU_TITLE}」を加えます。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "フォルダーの右クリック メニューに「${VERB_SHOWN}」を加えます。"
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionFolder} "ナビゲーション ウィンドウに「${FOLDER_NAME}」を表示します (Windows Vista 以降)。"
 !ifdef MENU_PACKAGE
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionMenu} "${NEW_MENU}にも「${MENU_TITLE}」を表示します。"

@@ -109,7 +109,7 @@ Section "-Remove"
     !insertmacro RemoveOrSetAside "$INSTDIR\Vb5stkit.dll" "$INSTDIR"
     StrCpy $R2 "$R2$R3"
     DetailPrint "削除: $INSTDIR\Vb5stkit.dll"
-    DetailPrint "削除: 右クリック メニューの「${MENU_TITLE}」"
+    DetailPrint "削除: 右クリック メニューの「${VERB_SHOWN}」"
     DeleteRegKey HKLM "${MACHINE_CLASSES}\${VERB_KEY}"
     ; This account's own copy, which earlier setups wrote, without following a registry link (a
     ; deletion through HKCU or the merged HKCR would follow one that the account planted).

@@ -80,7 +80,8 @@ def test_the_setups_pages_say_what_the_product_does_and_how_to_use_it(tool, pref
         assert not any("Nullsoft" in text for text in texts(page))
         assert not any(re.search(r"\d\.\d\d\.\d{4}", text) for text in texts(page) + [page["title"]])
     welcome_text = "\n".join(texts(welcome))
-    for words in ("右クリック", "「お気に入りに追加」", "「次へ」をクリック"):
+    # The caption as the classic menu shows it, which every Windows has.
+    for words in ("右クリック", "「お気に入りに追加 (A)」", "「はい」をクリック", "「次へ」をクリック"):
         assert words in welcome_text
     # The title breaks between the name and the toolkit's words, never inside a word.
     assert texts(welcome)[0].replace("\r", "") == PRODUCT + "\nセットアップへようこそ"
@@ -149,7 +150,7 @@ def test_the_uninstaller_speaks_of_removing_and_lists_what_it_removed(tool, pref
     assert_whole(end)
     assert not any("インストールの完了" in text or "Nullsoft" in text for text in texts(end))
     details = control(end, "SysListView32")["lines"]
-    for removed in ("C:\\windows\\mirel.exe", "C:\\windows\\Vb5stkit.dll", "「お気に入りに追加」", FOLDER_NAME):
+    for removed in ("C:\\windows\\mirel.exe", "C:\\windows\\Vb5stkit.dll", "「お気に入りに追加 (A)」", FOLDER_NAME):
         assert any(removed in line for line in details), removed
     # Its own copy and the start of that copy are not the user's business.
     assert not any("cleanup" in line or "CLEANUP" in line or line.startswith(("コピー", "実行")) for line in details)
