@@ -8,7 +8,7 @@
 #define MIREL_VERSION_NUMBERS 0, 0, 0, 1
 #define MIREL_PRODUCT_NAME "Mirel お気に入り登録"
 #define MIREL_COMPANY_NAME "Mirel 開発チーム"
-#define MIREL_DESCRIPTION "フォルダーをエクスプローラーのお気に入りに追加"
+#define MIREL_DESCRIPTION "右クリック メニューから、フォルダーをエクスプローラーのお気に入りに追加"
 #define MIREL_INTERNAL_NAME "Mirel"
 #define MIREL_FILE_NAME "mirel.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"

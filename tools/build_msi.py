@@ -276,7 +276,7 @@ def ui_dialogs(facts, platform="x86", first_menu=False):
 
     welcome = page("MirelWelcome", MODAL, "[ProductName]をインストールします",
                    ["[ProductName]は、エクスプローラーで右クリックしたフォルダーを、お気に入りに登録できるようにします。",
-                    usage, favourites, "「インストール」をクリックすると始めます。"],
+                    usage, favourites, "「インストール」をクリックすると、インストールを開始します。"],
                    [("Install", "インストール", "Return"), ("Cancel", "キャンセル", "Exit")])
     progress = page("MirelProgress", MODELESS, "インストールしています", [], [],
                     removal=("アンインストールしています", []))
