@@ -43,6 +43,8 @@ InstallButtonText "インストール"
 !insertmacro MUI_PAGE_WELCOME
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
+; The line above the list, in our words (the toolkit's has a doubled space).
+!define MUI_COMPONENTSPAGE_TEXT_TOP "インストールする構成要素を選んでください。「本体と右クリック メニュー」は外せません。"
 ; A line under the title short enough to stay on one line.
 !define MUI_PAGE_HEADER_SUBTEXT "インストールする構成要素を選んでください。"
 !insertmacro MUI_PAGE_COMPONENTS
