@@ -44,7 +44,7 @@ InstallButtonText "インストール"
 ; The description under a list as wide as the page, where the components' names fit whole.
 !define MUI_COMPONENTSPAGE_SMALLDESC
 ; The line above the list, in our words (the toolkit's has a doubled space).
-!define MUI_COMPONENTSPAGE_TEXT_TOP "インストールする構成要素を選んでください。「本体と右クリック メニュー」は外せません。"
+!define MUI_COMPONENTSPAGE_TEXT_TOP "「本体と右クリック メニュー」は必ずインストールされます。ほかの構成要素は、チェックを外すとインストールされません。"
 ; A line under the title short enough to stay on one line.
 !define MUI_PAGE_HEADER_SUBTEXT "インストールする構成要素を選んでください。"
 !insertmacro MUI_PAGE_COMPONENTS
