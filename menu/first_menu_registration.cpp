@@ -251,25 +251,26 @@ Registration Register(PackageDeployment& deployment, FamilyRecord& record, const
 
 Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVerbs& hidden, const MenuPackage& package,
                    Report& report) {
-    // This package's family first, then every other one of ours that the record names.
-    std::vector<RecordedFamily> families = {{package.family, package.fullName}};
-    std::vector<std::vector<std::u16string>> fullNames = {{package.fullName}};
+    // This package's family first, then every other one of ours that the record names, each with
+    // the full names known of it (a version only staged is found by its full name alone).
+    struct Family {
+        std::u16string name;
+        std::vector<std::u16string> fullNames;
+    };
+    std::vector<Family> families = {{package.family, {package.fullName}}};
     for (const RecordedFamily& recorded : record.Families()) {
-        size_t at = 0;
-        while (at < families.size() && !SameFamily(families[at].family, recorded.family)) ++at;
-        if (at == families.size()) {
-            families.push_back(recorded);
-            fullNames.emplace_back();
-        }
-        fullNames[at].push_back(recorded.fullName);
+        auto same = std::find_if(families.begin(), families.end(),
+                                 [&](const Family& family) { return SameFamily(family.name, recorded.family); });
+        if (same == families.end()) same = families.insert(families.end(), {recorded.family, {}});
+        same->fullNames.push_back(recorded.fullName);
     }
     Removal outcome = Removal::kRemoved;
     unsigned removed = 0;
-    for (size_t i = 0; i < families.size(); ++i) {
-        if (families[i].family.empty()) continue;
-        const Removal one = RemoveFamily(deployment, families[i].family, fullNames[i], report, removed);
+    for (const Family& family : families) {
+        if (family.name.empty()) continue;
+        const Removal one = RemoveFamily(deployment, family.name, family.fullNames, report, removed);
         if (one == Removal::kRemoved) {
-            record.Forget(families[i].family);
+            record.Forget(family.name);
         } else if (outcome == Removal::kRemoved || one == Removal::kPartlyRemoved) {
             outcome = one;
         }
