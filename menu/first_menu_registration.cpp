@@ -283,4 +283,25 @@ Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVe
     return Removal::kRemoved;
 }
 
+std::vector<std::u16string> AccountsClasses(const std::vector<std::u16string>& hives) {
+    const std::u16string suffix = u"_Classes";
+    const auto isClasses = [&suffix](const std::u16string& hive) {
+        return hive.size() > suffix.size() && hive.compare(hive.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    const auto loaded = [&hives](const std::u16string& hive) {
+        for (const std::u16string& other : hives)
+            if (other == hive) return true;
+        return false;
+    };
+    std::vector<std::u16string> classes;
+    for (const std::u16string& hive : hives) {
+        std::u16string path = isClasses(hive) ? hive : loaded(hive + suffix) ? std::u16string() : hive + u"\\Software\\Classes";
+        if (path.empty()) continue;
+        bool seen = false;
+        for (const std::u16string& earlier : classes) seen = seen || earlier == path;
+        if (!seen) classes.push_back(path);
+    }
+    return classes;
+}
+
 }  // namespace menu

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "menu/package_deployment.h"
 #include "res/version.h"
@@ -90,5 +91,11 @@ Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVe
 // One line of the report for a refused call: what was asked, then Windows' own words, both its
 // codes and the activity id, verbatim.
 std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer);
+
+// Where each loaded account's own classes are, below HKEY_USERS, from the names of the loaded
+// hives: an account's classes are a hive of their own, loaded as <sid>_Classes, which the
+// account's Software\Classes only links to (and a walk that follows no link stops there); an
+// account without that hive (as under Wine) has them in its Software\Classes. Each once.
+std::vector<std::u16string> AccountsClasses(const std::vector<std::u16string>& hives);
 
 }  // namespace menu

@@ -153,7 +153,8 @@ bool AppliesTo(IShellItemArray* items, bool quickly) {
 
 // The classic verb hidden from "Show more options" for this account, now that its first menu has
 // asked for the packaged command: LegacyDisable on the verb's key in the account's own classes,
-// which the shell reads before the machine's. Only a key made here, volatile, is written, so the
+// which the shell reads before the machine's, and MIREL_HIDING_MARK_VALUE, which tells the clean-up
+// that the key is ours. Only a key made here, volatile, is written, so the
 // hiding goes with the account's sign-out (and an uninstall takes it from every signed-in
 // account): no account ever keeps a hidden verb that nothing shows. A key of that name that is
 // there already (anyone's, maybe not volatile: the option is ignored for a key that exists) is
@@ -174,6 +175,10 @@ void HideTheClassicVerbForThisAccount() {
     if (::RegCreateKeyExW(parent.get(), name, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, key.put(),
                           &made) != ERROR_SUCCESS ||
         made != REG_CREATED_NEW_KEY)
+        return;
+    // The mark first: a hiding without it would be no one's to take away.
+    if (::RegSetValueExW(key.get(), L"" MIREL_HIDING_MARK_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                         sizeof(wchar_t)) != ERROR_SUCCESS)
         return;
     ::RegSetValueExW(key.get(), L"LegacyDisable", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
 }

@@ -24,6 +24,9 @@
 
 /* The folder verb, as the program and both installers write it. */
 #define MIREL_VERB_KEY "Directory\\shell\\Tovesk"
+/* The value beside LegacyDisable that says the handler made the account's verb key for its hiding:
+   only such a key is the product's to clean up. */
+#define MIREL_HIDING_MARK_VALUE "MirelHiding"
 #define MIREL_VERB_CAPTION "お気に入りに追加 (&A)"
 /* The question the verb asks before it links a folder, and its box's title. */
 #define MIREL_QUESTION "「エクスプローラお気に入り」に登録しますか？"

@@ -533,4 +533,33 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"UnknownStep", u"nothing", MIREL_REGISTRAR_UNKNOWN_STEP, false}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
+// Where the clean-up looks for each account's classes: in the <sid>_Classes hive where Windows
+// loads one (the account's Software\Classes is then only a link to it, which the walk refuses to
+// follow), else in the account's Software\Classes.
+struct ClassesCase {
+    const char* name;
+    std::vector<std::u16string> hives;
+    std::vector<std::u16string> classes;
+};
+
+class AccountsClassesCases : public testing::TestWithParam<ClassesCase> {};
+
+TEST_P(AccountsClassesCases, LooksInTheClassesHiveWhereOneIsLoaded) {
+    EXPECT_EQ(menu::AccountsClasses(GetParam().hives), GetParam().classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hives, AccountsClassesCases,
+    testing::Values(
+        ClassesCase{"Windows", {u".DEFAULT", u"S-1-5-21-1-1001", u"S-1-5-21-1-1001_Classes", u"S-1-5-18"},
+                    {u".DEFAULT\\Software\\Classes", u"S-1-5-21-1-1001_Classes", u"S-1-5-18\\Software\\Classes"}},
+        ClassesCase{"ClassesHiveListedFirst", {u"S-1-5-21-1-1001_Classes", u"S-1-5-21-1-1001"}, {u"S-1-5-21-1-1001_Classes"}},
+        ClassesCase{"Wine", {u".Default", u"S-1-5-21-0-0-0-1000"}, {u".Default\\Software\\Classes", u"S-1-5-21-0-0-0-1000\\Software\\Classes"}},
+        ClassesCase{"TwoAccountsOneWithItsHive", {u"S-1-5-21-1-1001", u"S-1-5-21-1-1001_Classes", u"S-1-5-21-1-1002"},
+                    {u"S-1-5-21-1-1001_Classes", u"S-1-5-21-1-1002\\Software\\Classes"}},
+        ClassesCase{"NothingLoaded", {}, {}},
+        // A name that only ends like one is a hive of its own name.
+        ClassesCase{"JustTheSuffix", {u"_Classes"}, {u"_Classes\\Software\\Classes"}}),
+    [](const testing::TestParamInfo<ClassesCase>& info) { return info.param.name; });
+
 }  // namespace

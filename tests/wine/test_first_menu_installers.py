@@ -868,14 +868,23 @@ def test_the_clean_up_takes_away_the_hiding_where_the_handler_wrote_it(windows11
     assert tool64.query(ACCOUNT_VERB) is None
 
 
-def test_the_clean_up_leaves_another_programs_value_in_the_verbs_key_and_the_key_with_it(windows11, tool64, registrar):
+@pytest.mark.parametrize("marked", [True, False], ids=["the handler's key", "a key the account had before"])
+def test_the_clean_up_takes_only_the_handlers_hiding_and_leaves_what_else_the_key_holds(windows11, tool64, registrar, marked):
     """The account's verb key holds a value of someone else's beside the hiding: only the hiding
-    goes, and the key stays for that value."""
+    goes, and the key stays for that value. A key without the handler's mark is the account's own
+    (its LegacyDisable too): it is left whole."""
     assert registrar("register")[0] == 0
     windows11.run_wine(["reg", "add", ACCOUNT_VERB, "/v", "LegacyDisable", "/d", "", "/f"], check=True)
+    if marked:
+        windows11.run_wine(["reg", "add", ACCOUNT_VERB, "/v", FACTS["MIREL_HIDING_MARK_VALUE"], "/d", "", "/f"], check=True)
     windows11.run_wine(["reg", "add", ACCOUNT_VERB, "/v", "SomeoneElses", "/d", "theirs", "/f"], check=True)
 
     assert registrar("unregister")[0] == 0
 
-    assert tool64.query(ACCOUNT_VERB, "LegacyDisable") in (None, (0, b""))  # the tool's answer for no such value
+    hiding = tool64.query(ACCOUNT_VERB, "LegacyDisable")
+    if marked:
+        assert hiding in (None, (0, b""))  # the tool's answer for no such value
+        assert tool64.query(ACCOUNT_VERB, FACTS["MIREL_HIDING_MARK_VALUE"]) in (None, (0, b""))
+    else:
+        assert hiding == (REG_SZ, b"\0\0")
     assert tool64.text(ACCOUNT_VERB, "SomeoneElses") == "theirs"

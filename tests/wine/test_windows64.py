@@ -284,6 +284,8 @@ def test_asked_by_the_first_menu_the_command_hides_the_classic_verb_for_this_acc
         menu("state", "C:\\選ぶ\\写真 2026")
 
         assert tool64.query(ACCOUNT_VERB, "LegacyDisable") == (REG_SZ, b"\0\0")
+        # Marked as the handler's own key, which the clean-up alone may take away.
+        assert tool64.query(ACCOUNT_VERB, version_define("MIREL_HIDING_MARK_VALUE")) == (REG_SZ, b"\0\0")
         assert tool64.query("HKLM\\Software\\Classes\\" + VERB_KEY, "LegacyDisable") in (None, (0, b""))
         assert prefix64.run_wine(["reg", "add", ANOTHER_PROGRAMS_VERB + "\\command", "/ve", "/d", "another.exe %1",
                                   "/f"]).returncode == 0
