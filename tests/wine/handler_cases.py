@@ -18,13 +18,23 @@ JAPANESE_NAME = "C:\\選ぶ\\日本語の名前"
 EMOJI_NAME = "C:\\選ぶ\\絵文字 \U0001F4F7"
 OTHER_FOLDER = "C:\\選ぶ\\三つ目"
 FILE = "C:\\選ぶ\\メモ.txt"
+ARCHIVED_FOLDER = "C:\\選ぶ\\保管した写真"
 LONG_FOLDER = "C:\\長い\\" + "\\".join(["f" * 60] * 4) + "\\Docs"  # 254 characters
 # The longest path the link library links (259 UTF-16 units), and one unit more.
 LONGEST_LINKED = LONG_FOLDER + "\\" + "g" * 4
 TOO_LONG_TO_LINK = LONG_FOLDER + "\\" + "h" * 5
 # What the runner makes on the machine's C: drive: folders, and a file.
-FOLDERS = [FOLDER, JAPANESE_NAME, EMOJI_NAME, OTHER_FOLDER, LONG_FOLDER, LONGEST_LINKED, TOO_LONG_TO_LINK]
+FOLDERS = [FOLDER, ARCHIVED_FOLDER, JAPANESE_NAME, EMOJI_NAME, OTHER_FOLDER, LONG_FOLDER, LONGEST_LINKED, TOO_LONG_TO_LINK]
 FILES = [FILE]
+
+# An item whose ID records these attributes (menutest's PATH*HEX), not the disk's: a folder and a
+# file differ in the directory bit alone, not in the archive bit that Wine's items record for a
+# file and never for a folder.
+def with_recorded_attributes(path, attributes):
+    return "%s*%x" % (path, attributes)
+
+
+FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_NORMAL = 0x10, 0x20, 0x80
 
 # Each selection and whether the command shows for it, asked quickly and slowly alike.
 SELECTIONS = {
@@ -40,6 +50,9 @@ SELECTIONS = {
     "too many items": ([OTHER_FOLDER] * 16, ECS_HIDDEN),
     "a file": ([FILE], ECS_HIDDEN),
     "a folder and a file": ([OTHER_FOLDER, FILE], ECS_HIDDEN),
+    "a folder with the archive bit": (
+        [with_recorded_attributes(ARCHIVED_FOLDER, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE)], ECS_ENABLED),
+    "a file without the archive bit": ([with_recorded_attributes(FILE, FILE_ATTRIBUTE_NORMAL)], ECS_HIDDEN),
     "a device name": (["C:\\選ぶ\\CON"], ECS_HIDDEN),
     "an empty array": ([], ECS_HIDDEN),
     "no array": (["null"], ECS_HIDDEN),

@@ -117,18 +117,27 @@ def test_the_longest_target_a_link_records_whole_is_written_whole(tool, favorite
     assert_linked(run_from_root(tool, folder, "yes"), tool, favorites, folder)
 
 
-def test_two_yes_answers_at_the_same_moment_keep_both_links(tool, prefix, favorites, place):
-    first = place("同時\\A\\Docs")
-    second = place("同時\\B\\Docs")
+# Two Yes answers at the same moment: for two folders of one name, a link to each; for one folder
+# twice, its one link (the later run finds the earlier's link to it and keeps it); both runs succeed.
+AT_ONCE = {
+    "two folders of one name": (["同時\\A\\Docs", "同時\\B\\Docs"], ["Docs (2).lnk", "Docs.lnk"]),
+    "one folder twice": (["同時\\A\\Docs", "同時\\A\\Docs"], ["Docs.lnk"]),
+}
+
+
+@pytest.mark.parametrize("case", AT_ONCE)
+def test_two_yes_answers_at_the_same_moment_leave_one_link_to_each_folder(tool, prefix, favorites, place, case):
+    relatives, names = AT_ONCE[case]
+    folders = [place(relative) for relative in relatives]
     with prefix.server_held(), concurrent.futures.ThreadPoolExecutor(2) as pool:
         for attempt in range(8):
             for link in favorites.iterdir():
                 link.unlink()
-            runs = list(pool.map(lambda folder: tool.verb(folder, "yes"), [first, second]))
+            runs = list(pool.map(lambda folder: tool.verb(folder, "yes"), folders))
 
             assert [run.exit_code for run in runs] == [0, 0], (attempt, runs)
-            assert links(favorites) == ["Docs (2).lnk", "Docs.lnk"], attempt
-            assert sorted(wineenv.lnk_target(link) for link in favorites.iterdir()) == [first, second], attempt
+            assert links(favorites) == names, attempt
+            assert sorted(wineenv.lnk_target(link) for link in favorites.iterdir()) == sorted(set(folders)), attempt
 
 
 @pytest.mark.parametrize("name", ["CON", "nul.txt", "Com1", "a<b", "a|b", "a\"b"])

@@ -8,8 +8,11 @@
 //                                                  InprocServer32 entry the test wrote
 //
 // ACTION is "methods" (every IExplorerCommand method but Invoke, GetState quick and slow) or
-// "invoke" (then Invoke); PATH "null" passes no array at all. Before the command is made and
-// after it is released, the DLL's DllCanUnloadNow is asked.
+// "invoke" (then Invoke); PATH "null" passes no array at all, and PATH*HEX an item whose ID records
+// the attributes HEX in place of the disk's (as a namespace or a copy of an old ID list may hold
+// them), made as the shell makes an item of what it does not ask the disk about: the parent's
+// ParseDisplayName with file-system bind data. Before the command is made and after it is
+// released, the DLL's DllCanUnloadNow is asked.
 //
 // ACTION+CRAFT hands the handler the selection wrapped in one that answers as a namespace
 // extension or another program may, differently when asked again:
@@ -291,6 +294,96 @@ private:
 
 constinit CraftedArray g_craftedArray;
 
+// The find data that the shell records in the ID it parses, for the bind context's
+// STR_FILE_SYS_BIND_DATA: what is handed here, in place of what the disk would answer.
+class RecordedFindData final : public IFileSystemBindData {
+public:
+    explicit RecordedFindData(DWORD attributes) { data_.dwFileAttributes = attributes; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IFileSystemBindData)) {
+            *object = static_cast<IFileSystemBindData*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on Selection's stack, past every use the bind context makes of it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SetFindData(const WIN32_FIND_DATAW* data) override {
+        data_ = *data;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFindData(WIN32_FIND_DATAW* data) override {
+        *data = data_;
+        return S_OK;
+    }
+
+private:
+    WIN32_FIND_DATAW data_ = {};
+};
+
+// A hexadecimal number at text; false where text is none.
+bool Hexadecimal(const wchar_t* text, DWORD& value) {
+    value = 0;
+    if (!*text) return false;
+    for (; *text; ++text) {
+        const wchar_t digit = *text;
+        const int part = digit >= L'0' && digit <= L'9' ? digit - L'0'
+                         : digit >= L'a' && digit <= L'f' ? digit - L'a' + 10
+                         : digit >= L'A' && digit <= L'F' ? digit - L'A' + 10 : -1;
+        if (part < 0) return false;
+        value = value * 16 + static_cast<DWORD>(part);
+    }
+    return true;
+}
+
+// The ID list of PATH*HEX: the parent folder's own, and the last name parsed in it with the
+// attributes HEX recorded; none where either part fails.
+PIDLIST_ABSOLUTE RecordedItem(wchar_t* path, wchar_t* star) {
+    DWORD attributes = 0;
+    if (!Hexadecimal(star + 1, attributes)) return nullptr;
+    *star = L'\0';
+    wchar_t* last = star;
+    while (last > path && *last != L'\\') --last;
+    if (last == path) return nullptr;
+    *last = L'\0';
+    PIDLIST_ABSOLUTE parentList = ::ILCreateFromPathW(path);
+    *last = L'\\';
+    *star = L'*';
+    if (!parentList) return nullptr;
+    PIDLIST_ABSOLUTE list = nullptr;
+    IShellFolder* desktop = nullptr;
+    IShellFolder* parent = nullptr;
+    IBindCtx* context = nullptr;
+    RecordedFindData recorded(attributes);
+    if (SUCCEEDED(::SHGetDesktopFolder(&desktop)) &&
+        SUCCEEDED(desktop->BindToObject(parentList, nullptr, __uuidof(IShellFolder), reinterpret_cast<void**>(&parent))) &&
+        SUCCEEDED(::CreateBindCtx(0, &context)) &&
+        SUCCEEDED(context->RegisterObjectParam(const_cast<LPOLESTR>(STR_FILE_SYS_BIND_DATA), &recorded))) {
+        *star = L'\0';
+        PIDLIST_RELATIVE child = nullptr;
+        if (SUCCEEDED(parent->ParseDisplayName(nullptr, context, last + 1, nullptr, &child, nullptr)) && child) {
+            list = reinterpret_cast<PIDLIST_ABSOLUTE>(::ILCombine(parentList, child));
+            ::ILFree(child);
+        }
+        *star = L'*';
+    }
+    if (context) context->Release();
+    if (parent) parent->Release();
+    if (desktop) desktop->Release();
+    ::ILFree(parentList);
+    return list;
+}
+
+// The ID list of one PATH: the disk's, or the one PATH*HEX records.
+PIDLIST_ABSOLUTE ItemList(wchar_t* path) {
+    for (wchar_t* at = path; *at; ++at)
+        if (*at == L'*') return RecordedItem(path, at);
+    return ::ILCreateFromPathW(path);
+}
+
 // The selection as the shell hands it: an array of the paths' items, or none ("null", or a path
 // that names no item).
 IShellItemArray* Selection(wchar_t** paths, int count) {
@@ -299,7 +392,7 @@ IShellItemArray* Selection(wchar_t** paths, int count) {
     if (count > 32) return nullptr;
     bool whole = true;
     for (int i = 0; i < count; ++i) {
-        lists[i] = ::ILCreateFromPathW(paths[i]);
+        lists[i] = ItemList(paths[i]);
         if (!lists[i]) whole = false;
     }
     IShellItemArray* items = nullptr;
