@@ -4,7 +4,6 @@
 !include "WinVer.nsh"
 
 !define MACHINE_CLASSES "Software\Classes"
-!define UNINSTALLER "mirel-uninstall.exe"
 
 ; The navigation pane's folder: a delegate folder of the shell's own that shows the user's
 ; Favorites known folder, in the layout of Windows' own "This PC" folders and of cloud storage
@@ -16,13 +15,6 @@
 !define DELEGATE_FOLDER "{0E5AAE11-A475-4c5b-AB00-C66DE400274E}"
 !define FOLDERID_FAVORITES "{1777F761-68AD-4D8A-87BD-30B759FA33DD}"
 
-; A file that a program holds (a running program, a loaded library) is never marked for removal at
-; the next restart under the name it was installed as: a new installation before that restart
-; would lose its own file to it. It is renamed aside, under a name of its own in the same folder
-; (a running image may be renamed, though not deleted), and only that name is marked, straight
-; with MoveFileEx, so that NSIS's restart flag stays as it is and no restart is offered.
-!define MOVEFILE_DELAY_UNTIL_REBOOT 4
-
 ; The output folder (also the working folder of what is started next), without NSIS's own detail
 ; line for it, which names it in NSIS's words ("出力先フォルダ"), not ours.
 !macro QuietOutPath FOLDER
@@ -31,7 +23,7 @@
     SetDetailsPrint lastused
 !macroend
 
-; The plug-ins folder ($PLUGINSDIR: NSIS's own plug-ins, and MirelPending.dll, are put there and
+; The plug-ins folder ($PLUGINSDIR: NSIS's own plug-ins, and MirelSetup.dll, are put there and
 ; loaded from there) made in the Windows directory, where only administrators may write, before
 ; the first plug-in call. NSIS would make it in the account's temporary folder, where every
 ; program of the account may write; NSIS 3.12 does give that folder a list of administrators
@@ -62,137 +54,60 @@
     ${EndIf}
 !macroend
 
-; Marks PATH (a set-aside file, or a folder) for removal at the next restart.
+; What the setup and the uninstaller apply of Windows' rules is in our plug-in, MirelSetup.dll
+; (setup/), tried on its own: these only call it. Put into the plug-ins folder (made for
+; administrators alone first) before its first call.
+!macro CarryTheSetupPlugin
+    InitPluginsDir
+    SetDetailsPrint none
+    File "/oname=$PLUGINSDIR\MirelSetup.dll" "${SETUP_PLUGIN}"
+    SetDetailsPrint lastused
+!macroend
+
+; Marks PATH (a set-aside file, or a folder) for removal at the next restart, straight with
+; MoveFileEx, so that NSIS's restart flag stays as it is and no restart is offered.
 !macro RemoveAtRestart PATH
-    System::Call 'kernel32::MoveFileExW(w "${PATH}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    System::Call '$PLUGINSDIR\MirelSetup.dll::RemoveAtRestart(w "${PATH}") i ?u'
 !macroend
 
-; Renames FILE aside, under a new name of its own in FOLDER (its folder); $R5 is that name, or ""
-; when FILE could not be renamed.
-!macro SetAside FILE FOLDER
-    GetTempFileName $R5 "${FOLDER}"
-    Delete $R5
-    System::Call 'kernel32::MoveFileExW(w "${FILE}", w R5, i 0) i .R4'
-    ${If} $R4 == 0
-        StrCpy $R5 ""
-    ${EndIf}
-!macroend
-
-; How long a file held open is waited for before it is set aside or marked: a scanner, a backup or
-; an indexer that has it open for a moment lets go within it (as the link library waits for a
-; held link).
-!define HELD_FILE_WAIT_MS 1000
-
-; Takes FILE (in FOLDER) away now, or, where a program holds it, sets it aside and marks the
-; set-aside copy for the next restart. A hold is first waited out, the tries ever further apart,
-; for HELD_FILE_WAIT_MS at most. $R3 is "aside" when it had to wait for the restart, "held" when
-; it could not even be renamed (opened without sharing its removal): then the installed name
-; itself waits for the restart, as nothing else can (the next installation takes that mark back).
-; $8, $9, $R4 and $R5 are spoilt.
+; Takes FILE (in FOLDER) away now, or, where a program holds it (a hold of a moment is waited
+; out), sets it aside under a name of its own in FOLDER and marks that name for the next restart.
+; $R3 is "" when it went, "aside" when it waits for the restart, "held" when it could not even be
+; renamed (then the installed name itself waits for the restart; the next installation takes that
+; mark back), "left" when not even that could be marked.
 !macro RemoveOrSetAside FILE FOLDER
-    StrCpy $R3 ""
-    ${If} ${FileExists} "${FILE}"
-        StrCpy $8 10
-        StrCpy $9 0
-        ${Do}
-            ClearErrors
-            ; NSIS's own detail line for it would name it in its words, not ours.
-            SetDetailsPrint none
-            Delete "${FILE}"
-            SetDetailsPrint lastused
-            ${IfNot} ${Errors}
-                ${Break}
-            ${EndIf}
-            ${If} $9 >= ${HELD_FILE_WAIT_MS}
-                !insertmacro SetAside "${FILE}" "${FOLDER}"
-                ${If} $R5 != ""
-                    !insertmacro RemoveAtRestart $R5
-                    StrCpy $R3 "aside"
-                ${Else}
-                    !insertmacro RemoveAtRestart "${FILE}"
-                    StrCpy $R3 "held"
-                ${EndIf}
-                ${Break}
-            ${EndIf}
-            Sleep $8
-            IntOp $9 $9 + $8
-            IntOp $8 $8 * 2
-        ${Loop}
-    ${EndIf}
+    System::Call '$PLUGINSDIR\MirelSetup.dll::RemoveOrSetAside(w "${FILE}", w "${FOLDER}") i .R3 ?u'
+    !insertmacro RemovalWords $R3
 !macroend
 
-; The registry as the uninstaller walks an account's classes: each key opened as the key itself,
-; never through a registry link (which any account may make of a key of its own hive).
-!define REG_OPTION_OPEN_LINK 8
-!define KEY_QUERY_VALUE 0x1
-!define KEY_SET_VALUE 0x2
-!define KEY_ENUMERATE_SUB_KEYS 0x8
-!define KEY_DELETE 0x10000
-!define ERROR_FILE_NOT_FOUND 2
+; The same for a file whose name is written again at once (the installed name is never marked).
+!macro MakeRoomFor FILE FOLDER
+    System::Call '$PLUGINSDIR\MirelSetup.dll::MakeRoomFor(w "${FILE}", w "${FOLDER}") i .R3 ?u'
+    !insertmacro RemovalWords $R3
+!macroend
 
-; Opens NAME below the key handle PARENT as the key itself: $R6 is its handle, or 0 when it is
-; missing, refused or a registry link. $R5 is spoilt.
-!macro OpenNotALink PARENT NAME
-    System::Call 'advapi32::RegOpenKeyExW(p ${PARENT}, w "${NAME}", i ${REG_OPTION_OPEN_LINK}, \
-        i ${KEY_QUERY_VALUE}|${KEY_SET_VALUE}|${KEY_ENUMERATE_SUB_KEYS}|${KEY_DELETE}, *p .R6) i .R5'
-    ${If} $R5 != 0
-        StrCpy $R6 0
+; The plug-in's answer (setup/setup_rules.h, Removal) as the scripts test it.
+!macro RemovalWords VAR
+    ${If} ${VAR} == 0
+        StrCpy ${VAR} ""
+    ${ElseIf} ${VAR} == 1
+        StrCpy ${VAR} "aside"
+    ${ElseIf} ${VAR} == 2
+        StrCpy ${VAR} "held"
     ${Else}
-        System::Call 'advapi32::RegQueryValueExW(p R6, w "SymbolicLinkValue", p 0, p 0, p 0, p 0) i .R5'
-        ${If} $R5 != ${ERROR_FILE_NOT_FOUND}
-            System::Call 'advapi32::RegCloseKey(p R6)'
-            StrCpy $R6 0
-        ${EndIf}
+        StrCpy ${VAR} "left"
     ${EndIf}
 !macroend
 
-; Goes down from the key handle in $R7 to NAME below it, as OpenNotALink opens it: $R7 is the new
-; handle (or 0), the one it held closed.
-!macro GoDownNotALink NAME
-    ${If} $R7 != 0
-        !insertmacro OpenNotALink $R7 "${NAME}"
-        System::Call 'advapi32::RegCloseKey(p R7)'
-        StrCpy $R7 $R6
-    ${EndIf}
-!macroend
-
-; Takes our values (the caption or command, the handler's LegacyDisable) from the key handle KEY,
-; deletes the key through that handle once nothing is left in it, and closes it. $R4, $R5 spoilt.
-!macro RemoveOurValues KEY
-    System::Call 'advapi32::RegDeleteValueW(p ${KEY}, w "")'
-    System::Call 'advapi32::RegDeleteValueW(p ${KEY}, w "LegacyDisable")'
-    System::Call 'advapi32::RegQueryInfoKeyW(p ${KEY}, p 0, p 0, p 0, *i .R4, p 0, p 0, *i .R5, p 0, p 0, p 0, p 0) i .r0'
-    ${If} $R4 == 0
-    ${AndIf} $R5 == 0
-        ; An empty name deletes the key that the handle holds, with no path a link could take over.
-        System::Call 'advapi32::RegDeleteKeyW(p ${KEY}, w "")'
-    ${EndIf}
-    System::Call 'advapi32::RegCloseKey(p ${KEY})'
-!macroend
-
-; The verb's keys in the classes of the account that runs the uninstall ($R4 to $R7 spoilt):
-; only our values, and each key once empty; a link anywhere below the classes is left alone.
-; The walk below names the verb's key one key at a time.
-!if "${VERB_KEY}" != "Directory\shell\Tovesk"
-    !error "RemoveTheAccountsVerb walks Directory\shell\Tovesk, not ${VERB_KEY}"
-!endif
+; The verb's keys in the classes of the account that runs the installer: only our values, and
+; each key once empty; a registry link anywhere below the classes is left alone.
 !macro RemoveTheAccountsVerb
-    Push $0
-    System::Call 'advapi32::RegOpenKeyExW(p 0x80000001, w "${MACHINE_CLASSES}", i 0, i ${KEY_ENUMERATE_SUB_KEYS}, *p .R7) i .R5'
-    ${If} $R5 != 0
-        StrCpy $R7 0
-    ${EndIf}
-    !insertmacro GoDownNotALink "Directory"
-    !insertmacro GoDownNotALink "shell"
-    !insertmacro GoDownNotALink "Tovesk"
-    ${If} $R7 != 0
-        !insertmacro OpenNotALink $R7 "command"
-        ${If} $R6 != 0
-            !insertmacro RemoveOurValues $R6
-        ${EndIf}
-        !insertmacro RemoveOurValues $R7
-    ${EndIf}
-    Pop $0
+    System::Call '$PLUGINSDIR\MirelSetup.dll::RemoveTheAccountsVerb() i ?u'
+!macroend
+
+; The system's text for the error code in $1, in $2, as every box of ours says it.
+!macro SystemErrorText
+    System::Call '$PLUGINSDIR\MirelSetup.dll::SystemErrorText(i r1, w .r2, i ${NSIS_MAX_STRLEN}) i ?u'
 !macroend
 
 ; Explorer's own view of the registry: the 64-bit one on 64-bit Windows, which a 32-bit setup

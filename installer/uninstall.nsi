@@ -12,7 +12,8 @@
 ; uninstaller does that; a copy run from elsewhere removes the installed one and starts nothing.
 ; A file that a program holds is set aside under a name of its own and only that name waits for
 ; the restart: an installation made before it stays whole.
-; makensis -DPRODUCT=<product.nsh> -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DOUTFILE=<mirel-uninstall.exe>
+; makensis -DPRODUCT=<product.nsh> -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DSETUP_PLUGIN=<MirelSetup.dll>
+;          -DOUTFILE=<mirel-uninstall.exe>
 ;          [-DSIGN=<sign.sh>] uninstall.nsi
 Unicode true
 SetCompressor /SOLID lzma
@@ -67,6 +68,7 @@ Var AppsList
 
 Function .onInit
     !insertmacro PluginsFolderForAdministratorsOnly
+    !insertmacro CarryTheSetupPlugin
     !insertmacro WhereTheInstalledProgramsAre
     ; Our files are where the setup put them, whatever /D= says.
     StrCpy $INSTDIR "$WINDIR"

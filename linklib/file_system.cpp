@@ -1,5 +1,6 @@
 #include "linklib/file_system.h"
 
+#include "common/held_file_wait.h"
 #include "common/slice.h"
 #include "platform/text_conversion.h"
 #include "platform/wide_functions.h"
@@ -243,21 +244,22 @@ bool IsHeldOpen(DWORD error, const Path& from, const Path& to) {
 }
 
 // Runs attempt until it succeeds, fails for another reason than a file held open, or
-// kHeldFileWaitMs have passed; the last error is the last attempt's. A refusal that looks like
+// the held-file wait is over; the last error is the last attempt's. A refusal that looks like
 // a held file's (ERROR_ACCESS_DENIED) while nothing holds either file any more is tried once
 // more at once: the holder may have let go between the try and the look, and only a second
 // refusal tells a folder or a permission that refuses it.
 template <typename Attempt>
 bool RetryWhileHeld(Attempt attempt, const Path& from, const Path& to) {
     const DWORD start = ::GetTickCount();
-    DWORD pause = 10;
+    DWORD pause = held_file::kFirstPauseMs;
     bool triedAgainAtOnce = false;
     for (;;) {
         if (attempt()) return true;
         const DWORD error = ::GetLastError();
         const DWORD waited = ::GetTickCount() - start;
-        const bool held = waited < kHeldFileWaitMs && IsHeldOpen(error, from, to);
-        if (!held && waited < kHeldFileWaitMs && error == ERROR_ACCESS_DENIED && !triedAgainAtOnce) {
+        const bool inTime = waited < held_file::kWaitMs;
+        const bool held = inTime && IsHeldOpen(error, from, to);
+        if (!held && inTime && error == ERROR_ACCESS_DENIED && !triedAgainAtOnce) {
             triedAgainAtOnce = true;
             continue;
         }
@@ -265,7 +267,7 @@ bool RetryWhileHeld(Attempt attempt, const Path& from, const Path& to) {
             ::SetLastError(error);
             return false;
         }
-        ::Sleep(pause < kHeldFileWaitMs - waited ? pause : kHeldFileWaitMs - waited);
+        ::Sleep(held_file::PauseNow(pause, waited));
         pause *= 2;
     }
 }

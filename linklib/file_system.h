@@ -42,11 +42,9 @@ HANDLE CreateNewFile(const Path& path);
 // An existing file, for reading, shared with every other reader and writer.
 HANDLE OpenForReading(const Path& path);
 
-// Scanners, the indexer and the shell open a file for a moment after it is written, or while
-// they read its icon. A rename or a removal that the system refuses because another program has
-// one of its files open is tried again, backing off, for up to this long; then the system's
+// A rename or a removal that the system refuses because another program has one of its files
+// open is tried again, backing off, for as long as common/held_file_wait.h says; then the system's
 // refusal stands.
-constexpr DWORD kHeldFileWaitMs = 1000;
 bool RemoveFile(const Path& path);
 // Gives a file another name in one step, failing when that name is taken.
 bool RenameToFreeName(const Path& from, const Path& to);

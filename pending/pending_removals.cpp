@@ -60,4 +60,18 @@ bool HoldsNothing(const char16_t* operations, unsigned long length) {
     return true;
 }
 
+unsigned long SplitNames(char16_t* names, unsigned long units, const char16_t** ours, unsigned long capacity) {
+    unsigned long count = 0;
+    for (unsigned long at = 0, start = 0; at <= units; ++at) {
+        if (at < units && names[at] != u'|') continue;
+        unsigned long end = at;
+        if (end > start && names[end - 1] == u'\\') --end;
+        if (at < units) names[at] = u'\0';
+        if (end < at) names[end] = u'\0';
+        if (end > start && count < capacity) ours[count++] = names + start;
+        start = at + 1;
+    }
+    return count;
+}
+
 }  // namespace pending

@@ -5,7 +5,7 @@
 // restart must take the mark back, or the restart takes its new file.
 //
 // Plain code on a caller's buffer, with nothing of the C or C++ library: the setup and the
-// Windows Installer packages call it from a small 32-bit DLL (MirelPending.dll).
+// Windows Installer packages call it from a small 32-bit DLL (MirelSetup.dll).
 #pragma once
 
 namespace pending {
@@ -17,6 +17,11 @@ namespace pending {
 // still ended as before; removed counts the removals taken out.
 unsigned long WithoutRemovalsOf(char16_t* operations, unsigned long length, const char16_t* const* ours,
                                 unsigned long count, unsigned long& removed);
+
+// The names an installer passes (full paths separated by "|", units of them), cut in place: each
+// "|" becomes a NUL, a folder's last "\" is taken off (the system's list names a folder without
+// it), and empty names are skipped. ours gets up to capacity of them; gives back how many.
+unsigned long SplitNames(char16_t* names, unsigned long units, const char16_t** ours, unsigned long capacity);
 
 // Whether a list of length units holds no operation at all, not even a part of one: nothing but
 // NULs (or nothing). Only such a list may go; a single unit left of someone else's entry stays.

@@ -53,9 +53,9 @@ sign build/MirelAction.dll
 sign build/MirelRegister.exe
 # What every installer runs first: the removals an uninstall left for the next restart under the
 # names it installs, taken back.
-cp build/win/MirelPending.dll build/MirelPending.dll
-sign build/MirelPending.dll
-stamp build/MirelAction.dll build/MirelRegister.exe build/MirelPending.dll
+cp build/win/MirelSetup.dll build/MirelSetup.dll
+sign build/MirelSetup.dll
+stamp build/MirelAction.dll build/MirelRegister.exe build/MirelSetup.dll
 stamp dist/*
 
 # The sparse package that gives Windows 11's first menu the command; its Publisher is the signing
@@ -83,14 +83,16 @@ if [ -n "${MIREL_HOMEPAGE_URL:-}" ]; then
     homepage_option=(--homepage "$MIREL_HOMEPAGE_URL")
 fi
 # The uninstaller first (signed before the setup program packs it), then the setup program.
+uninstaller=build/$(/usr/bin/python3 tools/product.py uninstaller)
 uninstaller_signing=()
 [ -n "$signing" ] && uninstaller_signing=("-DSIGN=$PWD/scripts/sign.sh")
 (cd installer && ../scripts/makensis.sh -V2 "${uninstaller_signing[@]}" -DPRODUCT=../build/product.nsh \
-    -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe -DOUTFILE=../build/mirel-uninstall.exe uninstall.nsi)
-stamp build/mirel-uninstall.exe
+    -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe -DSETUP_PLUGIN=../build/MirelSetup.dll \
+    "-DOUTFILE=../$uninstaller" uninstall.nsi)
+stamp "$uninstaller"
 (cd installer && ../scripts/makensis.sh -V2 -DDIST=../dist -DPRODUCT=../build/product.nsh "${first_menu[@]}" "${homepage_define[@]}" \
-    -DUNINSTALLER_EXE=../build/mirel-uninstall.exe -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe \
-    -DPENDING_DLL=../build/MirelPending.dll \
+    "-DUNINSTALLER_EXE=../$uninstaller" -DMENU_REGISTRAR_EXE=../build/MirelRegister.exe \
+    -DSETUP_PLUGIN=../build/MirelSetup.dll \
     -DOUTFILE=../dist/mirel-setup.exe mirel.nsi)
 # One package a platform: mirel.msi for 32-bit Windows, mirel-x64.msi for 64-bit Windows.
 /usr/bin/python3 tools/build_msi.py --platform x86 "${homepage_option[@]}" >/dev/null

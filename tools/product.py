@@ -143,7 +143,21 @@ def facts():
         "menu_package_file": values["MIREL_MENU_PACKAGE_FILE"],
         "copyright": values["MIREL_COPYRIGHT"],
         "menu_registrar": values["MIREL_MENU_REGISTRAR"],
+        "uninstaller": values["MIREL_UNINSTALLER"],
     }
+
+
+def taken_back_names(in_windows, in_menu_folder, menu_folder, first_menu=True):
+    """The names an installation puts in place, "|" between them, whose removals an uninstall left
+    waiting for the next restart the installers take back (MirelSetup.dll's TakeBackRemovals): the
+    program, its link library and the uninstaller in the Windows directory and, with the first
+    menu, its handler and its folder. Each folder as the installer spells it: in_windows and
+    in_menu_folder end in their separator, menu_folder is the first menu's folder itself."""
+    values = defines()
+    names = [in_windows + values[name] for name in ("MIREL_FILE_NAME", "MIREL_LINK_LIBRARY", "MIREL_UNINSTALLER")]
+    if first_menu:
+        names += [in_menu_folder + values["MIREL_MENU_DLL"], menu_folder]
+    return "|".join(names)
 
 
 def menu_logos():
@@ -180,7 +194,7 @@ def write_nsis(path):
              "setup_family_value": "MENU_FAMILY_VALUE", "setup_full_name_value": "MENU_FULL_NAME_VALUE",
              "first_menu_build": "FIRST_MENU_BUILD", "menu_title": "MENU_TITLE",
              "menu_store_logo": "MENU_STORE_LOGO", "menu_logo_150": "MENU_LOGO_150", "menu_logo_44": "MENU_LOGO_44",
-             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT",
+             "menu_package_file": "MENU_PACKAGE_FILE", "menu_registrar": "MENU_REGISTRAR", "copyright": "COPYRIGHT", "uninstaller": "UNINSTALLER",
              "step_register": "STEP_REGISTER", "step_unregister": "STEP_UNREGISTER"}
     lines = ["; Written by tools/product.py from res/version.h: do not edit.",
              '!define APPS_LIST "%s"' % APPS_LIST, '!define APPS_LIST_BEFORE_VISTA "%s"' % APPS_LIST_BEFORE_VISTA,
@@ -195,6 +209,9 @@ def write_nsis(path):
     for name, value in registrar_exit_codes().items():
         lines.append("!define %s %d" % (name, value))
     lines.append("!define EXIT_RESTART_NEEDED %d" % EXIT_RESTART_NEEDED)
+    # The first menu's folder, as common.nsh's MENU_FOLDER spells it.
+    menu_folder = "$PROGRAMFILES64\\" + defines()["MIREL_MENU_FOLDER_NAME"]
+    lines.append('!define TAKEN_BACK_NAMES "%s"' % taken_back_names("$INSTDIR\\", menu_folder + "\\", menu_folder))
     Path(path).write_text("\ufeff" + "\r\n".join(lines) + "\r\n", encoding="utf-8")
 
 

@@ -32,10 +32,11 @@ Walk ShowTheVerb(const std::u16string& classes, std::int32_t& error) {
     const Walk opened = key_walk::OpenPath(root.get(), u"" MIREL_VERB_KEY, kClearing, key, error);
     if (opened != Walk::kDone) return opened;
     bool ours = false;
-    error = platform::HoldsValue(key.get(), u"" MIREL_HIDING_MARK_VALUE, &ours);
+    static constexpr char16_t kHidingMark[] = u"" MIREL_HIDING_MARK_VALUE;
+    error = platform::HoldsValue(key.get(), kHidingMark, &ours);
     if (error != 0) return Walk::kFailed;
     if (!ours) return Walk::kNothingThere;
-    const char16_t* const hiding[] = {u"LegacyDisable", u"" MIREL_HIDING_MARK_VALUE};
+    const char16_t* const hiding[] = {u"LegacyDisable", kHidingMark};
     return key_walk::RemoveValuesAndEmptyKey(key.get(), hiding, 2, error);
 }
 

@@ -1,5 +1,5 @@
 // What a compiler may call on its own in a program built without the C library (MirelMenu.dll,
-// MirelPending.dll and the tests' menutest.exe): filling, copying and comparing memory (the zeroed
+// MirelSetup.dll and the tests' menutest.exe): filling, copying and comparing memory (the zeroed
 // and copied structures, the interface IDs). The first two are written as byte loops through
 // volatile pointers, so that the compiler does not make them calls of themselves.
 #include <stddef.h>

@@ -8,18 +8,12 @@ constexpr DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SY
 
 }  // namespace
 
-// Plain Win32, with nothing of the C or C++ library: the handler, built with neither, uses it too.
-// A message that ends in a line break would show as an empty line at the end of a box.
+// Plain Win32, with nothing of the C or C++ library: the handler and the installers' plug-in,
+// built with neither, use it too.
 LocalMemory<wchar_t*> SystemMessageW(DWORD error) {
     LocalMemory<wchar_t*> message;
     if (::FormatMessageW(kFlags, nullptr, error, 0, reinterpret_cast<wchar_t*>(message.put()), 0, nullptr) == 0) message.reset();
-    if (!message.valid()) return message;
-    wchar_t* text = message.get();
-    SIZE_T end = 0;
-    while (text[end] != L'\0') ++end;
-    for (; end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n'); --end) text[end - 1] = L'\0';
-    if (text[0] == L'\0') message.reset();
-    return message;
+    return WithoutLineBreak(static_cast<LocalMemory<wchar_t*>&&>(message));
 }
 
 void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]) {
@@ -34,6 +28,16 @@ void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]) {
     } while (error != 0);
     while (count > 0) text[at++] = digits[--count];
     text[at] = L'\0';
+}
+
+int SystemErrorTextInto(DWORD error, wchar_t* text, int capacity) {
+    wchar_t code[kErrorCodeTextCapacity];
+    const LocalMemory<wchar_t*> message = SystemMessageW(error);
+    const wchar_t* from = message.valid() ? message.get() : (ErrorCodeText(error, code), code);
+    int length = 0;
+    for (; from[length] != L'\0' && length < capacity - 1; ++length) text[length] = from[length];
+    text[length] = L'\0';
+    return length;
 }
 
 }  // namespace platform::win32

@@ -11,6 +11,8 @@
 
 #include "platform/argument_text.h"
 #include "platform/code_page.h"
+#include "platform/file_removal.h"
+#include "platform/key_tree.h"
 #include "platform/message_box.h"
 #include "platform/full_path.h"
 #include "platform/probe.h"
@@ -367,6 +369,131 @@ std::int32_t fCreateShellLink(const char* folder, const char* name, const char* 
 
 std::u16string SystemErrorText(std::uint32_t error) {
     return fake::ToUtf16("system text for " + std::to_string(error));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+std::string TreePath(TreeKey key) {
+    if (key == kTreeCurrentUser) return "HKCU";
+    if (key == kTreeUsers) return "HKU";
+    return fake::KeyPath(key);
+}
+
+// Whether nothing of the tree is below path: no key, no value.
+bool Empty(const std::string& path, std::uint32_t* subKeys, std::uint32_t* values) {
+    auto& fake = fake::Instance();
+    *subKeys = 0;
+    *values = 0;
+    for (const std::string& other : fake.keyTree)
+        if (other.size() > path.size() + 1 && other.compare(0, path.size() + 1, path + "\\") == 0 &&
+            other.find('\\', path.size() + 1) == std::string::npos)
+            ++*subKeys;
+    for (const auto& [name, bytes] : fake.values)
+        if (name.compare(0, path.size() + 1, path + "|") == 0) ++*values;
+    return *subKeys == 0 && *values == 0;
+}
+
+}  // namespace
+
+std::int32_t OpenKeyItself(TreeKey parent, const char16_t* name, std::uint32_t access, TreeKey* key) {
+    auto& fake = fake::Instance();
+    const std::string path = TreePath(parent) + "\\" + Wide(name);
+    fake::Record("OpenKeyItself", {path, fake::Hex(access)});
+    *key = 0;
+    if (const auto refused = fake.refusedTreeOpens.find(path); refused != fake.refusedTreeOpens.end()) return refused->second;
+    if (!fake.keyTree.count(path)) return kTreeNotFound;
+    *key = fake.nextHandle++;
+    fake.keyPaths[*key] = path;
+    fake.openKeys.insert(*key);
+    return 0;
+}
+
+std::int32_t IsRegistryLink(TreeKey key, bool* link) {
+    *link = fake::Instance().registryLinks.count(TreePath(key)) != 0;
+    return 0;
+}
+
+std::int32_t HoldsValue(TreeKey key, const char16_t* name, bool* holds) {
+    *holds = fake::Instance().values.count(TreePath(key) + "|" + Wide(name)) != 0;
+    return 0;
+}
+
+std::int32_t DeleteKeyValue(TreeKey key, const char16_t* name) {
+    auto& fake = fake::Instance();
+    const std::string value = TreePath(key) + "|" + Wide(name);
+    fake::Record("DeleteKeyValue", {TreePath(key), Wide(name)});
+    if (const auto failed = fake.failedDeletes.find(value); failed != fake.failedDeletes.end()) return failed->second;
+    return fake.values.erase(value) ? 0 : kTreeNotFound;
+}
+
+std::int32_t CountKeyEntries(TreeKey key, std::uint32_t* subKeys, std::uint32_t* values) {
+    Empty(TreePath(key), subKeys, values);
+    return 0;
+}
+
+std::int32_t DeleteOpenedKey(TreeKey key) {
+    auto& fake = fake::Instance();
+    const std::string path = TreePath(key);
+    fake::Record("DeleteOpenedKey", {path});
+    if (const auto failed = fake.failedDeletes.find(path); failed != fake.failedDeletes.end()) return failed->second;
+    std::uint32_t subKeys = 0, values = 0;
+    if (!Empty(path, &subKeys, &values)) return 5;  // ERROR_ACCESS_DENIED, as for a key with keys below
+    fake.keyTree.erase(path);
+    return 0;
+}
+
+void CloseTreeKey(TreeKey key) {
+    auto& fake = fake::Instance();
+    fake::Record("CloseTreeKey", {TreePath(key)});
+    fake.openKeys.erase(key);
+}
+
+bool PathExists(const char16_t* path) { return fake::Instance().files.count(Wide(path)) != 0; }
+
+std::int32_t DeleteOneFile(const char16_t* path) {
+    auto& fake = fake::Instance();
+    const std::string file = Wide(path);
+    fake::Record("DeleteOneFile", {file});
+    if (!fake.files.count(file)) return kFileNotFound;
+    if (const auto held = fake.heldUntilMs.find(file); held != fake.heldUntilMs.end() && fake.clockMs < held->second)
+        return 32;  // ERROR_SHARING_VIOLATION
+    fake.files.erase(file);
+    return 0;
+}
+
+std::int32_t FreeNameIn(const char16_t* folder, char16_t* name) {
+    auto& fake = fake::Instance();
+    const std::u16string free = fake::ToUtf16(Wide(folder) + "\\mir" + std::to_string(++fake.freeNamesGiven) + ".tmp");
+    std::copy(free.begin(), free.end(), name);
+    name[free.size()] = u'\0';
+    return 0;
+}
+
+std::int32_t RenameOneFile(const char16_t* from, const char16_t* to) {
+    auto& fake = fake::Instance();
+    fake::Record("RenameOneFile", {Wide(from), Wide(to)});
+    if (!fake.files.count(Wide(from))) return kFileNotFound;
+    if (fake.unrenamable.count(Wide(from))) return 32;
+    fake.files.erase(Wide(from));
+    fake.files.insert(Wide(to));
+    return 0;
+}
+
+std::int32_t RemoveAtRestart(const char16_t* path) {
+    auto& fake = fake::Instance();
+    fake::Record("RemoveAtRestart", {Wide(path)});
+    if (fake.restartMarkFails != 0) return fake.restartMarkFails;
+    fake.markedForRestart.push_back(Wide(path));
+    return 0;
+}
+
+void PauseFor(std::uint32_t milliseconds) {
+    fake::Record("PauseFor", {std::to_string(milliseconds)});
+    fake::Instance().clockMs += milliseconds;
 }
 
 }  // namespace platform

@@ -72,6 +72,25 @@ struct Platform {
     // filling conversion fail, as a call with bad arguments would.
     std::uint32_t codePage = 932;
     bool conversionFails = false;
+
+    // The installers' key tree (platform/key_tree.h): the keys there, by their full path from
+    // "HKCU" or "HKU"; their values are in values ("key|name"). A key in registryLinks is a
+    // registry link in the key's place.
+    std::set<std::string> keyTree;
+    std::set<std::string> registryLinks;
+    std::map<std::string, std::int32_t> refusedTreeOpens;  // OpenKeyItself of this key answers this status
+    std::map<std::string, std::int32_t> failedDeletes;     // "key|name" or "key": its deletion answers this
+
+    // The installers' files (platform/file_removal.h), by their path. A file in heldUntilMs is held
+    // open by another program until the fake's clock (moved on only by PauseFor) reaches the
+    // time; one in unrenamable cannot even be renamed (opened without sharing its removal).
+    std::set<std::string> files;
+    std::map<std::string, std::uint32_t> heldUntilMs;
+    std::set<std::string> unrenamable;
+    std::uint32_t clockMs = 0;
+    unsigned freeNamesGiven = 0;
+    std::vector<std::string> markedForRestart;
+    std::int32_t restartMarkFails = 0;  // RemoveAtRestart answers this status when set
 };
 
 // The one fake that the platform functions talk to; Reset() gives every test a fresh one.

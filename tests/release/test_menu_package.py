@@ -195,7 +195,7 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
                        (signed, "mirel.msi"): taking_back,
                        (signed, "mirel-x64.msi"): taking_back + [name for step in steps for name in ("Set" + step, step)]}
     assert sorted(row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Binary")) == ["MirelAction",
-                                                                                              "MirelPending"]
+                                                                                              "MirelSetup"]
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}

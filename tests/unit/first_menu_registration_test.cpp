@@ -360,8 +360,12 @@ TEST_P(TimedOut, WhatACancelledCallLeftIsAskedOfTheService) {
     EXPECT_EQ(menu::Register(machine, record, kPackage, {}, report), test.outcome);
 
     EXPECT_TRUE(report.Holds(u"制限時間 (5 分) 内に完了しなかったため"));
-    if (test.outcome == Registration::kRefusedAndLeft) EXPECT_TRUE(record.families.count(kPackage.family));
-    if (test.outcome == Registration::kRefused) EXPECT_TRUE(machine.staged.empty() && machine.provisioned.empty());
+    if (test.outcome == Registration::kRefusedAndLeft) {
+        EXPECT_TRUE(record.families.count(kPackage.family));
+    }
+    if (test.outcome == Registration::kRefused) {
+        EXPECT_TRUE(machine.staged.empty() && machine.provisioned.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

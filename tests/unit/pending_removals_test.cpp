@@ -85,4 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
                     Left{"AnotherEntryWhole", List({{u"\\??\\C:\\a", u""}}), false}),
     [](const testing::TestParamInfo<Left>& info) { return info.param.name; });
 
+// The names as the installers pass them: the setup and the 32-bit package name the menu folder
+// without its last backslash, the x64 package (a folder property) with it; the system's list names
+// the folder without one, so both must match it.
+struct NamesCase {
+    const char* name;
+    std::u16string names;
+    std::vector<std::u16string> split;
+};
+
+class Names : public testing::TestWithParam<NamesCase> {};
+
+TEST_P(Names, AreCutAtEachBarWithAFoldersLastBackslashTakenOff) {
+    std::u16string names = GetParam().names;
+    const char16_t* ours[4] = {};
+    const unsigned long count = pending::SplitNames(names.data(), static_cast<unsigned long>(names.size()), ours, 4);
+    std::vector<std::u16string> split(ours, ours + count);
+    EXPECT_EQ(split, GetParam().split);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AsPassed, Names,
+    testing::Values(
+        NamesCase{"FilesAndAFolder", u"C:\\WINDOWS\\mirel.exe|C:\\Program Files\\Mirel",
+                  {u"C:\\WINDOWS\\mirel.exe", u"C:\\Program Files\\Mirel"}},
+        NamesCase{"FolderWithItsBackslash", u"C:\\WINDOWS\\mirel.exe|C:\\Program Files\\Mirel\\",
+                  {u"C:\\WINDOWS\\mirel.exe", u"C:\\Program Files\\Mirel"}},
+        NamesCase{"EmptyNamesSkipped", u"|C:\\a||C:\\b|", {u"C:\\a", u"C:\\b"}},
+        NamesCase{"Nothing", u"", {}},
+        NamesCase{"MoreThanRoom", u"a|b|c|d|e", {u"a", u"b", u"c", u"d"}}),
+    [](const testing::TestParamInfo<NamesCase>& info) { return info.param.name; });
+
+// The folder named with its backslash has its removal taken back like the one without.
+TEST(TakingBackAFolder, NamedWithItsBackslashTakesBackTheSystemsRemovalOfIt) {
+    std::u16string names = u"C:\\Program Files\\Mirel\\";
+    const char16_t* ours[1] = {};
+    ASSERT_EQ(pending::SplitNames(names.data(), static_cast<unsigned long>(names.size()), ours, 1), 1u);
+    std::u16string operations = List({{u"\\??\\C:\\Program Files\\Mirel", u""}});
+    unsigned long removed = 0;
+    const unsigned long length =
+        pending::WithoutRemovalsOf(operations.data(), static_cast<unsigned long>(operations.size()), ours, 1, removed);
+    EXPECT_EQ(removed, 1u);
+    EXPECT_TRUE(pending::HoldsNothing(operations.data(), length));
+}
+
 }  // namespace

@@ -153,6 +153,8 @@ def build_installer(script, output, *defines):
 
 # The first menu's registration program, as the installers carry it.
 REGISTRAR = wineenv.ROOT / "build" / "MirelRegister.exe"
+# The installers' plug-in.
+SETUP_PLUGIN = wineenv.ROOT / "build" / "MirelSetup.dll"
 
 
 def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *defines):
@@ -161,13 +163,13 @@ def make_setup(output, product_defines=wineenv.ROOT / "build" / "product.nsh", *
     return build_installer("mirel.nsi", output, "DIST=%s" % wineenv.DIST, "PRODUCT=%s" % product_defines,
                            "UNINSTALLER_EXE=%s" % (wineenv.ROOT / "build" / "mirel-uninstall.exe"),
                            "MENU_REGISTRAR_EXE=%s" % REGISTRAR,
-                           "PENDING_DLL=%s" % (wineenv.ROOT / "build" / "MirelPending.dll"), *defines)
+                           "SETUP_PLUGIN=%s" % SETUP_PLUGIN, *defines)
 
 
 def make_uninstaller(output, *defines):
     """The uninstaller, built from this tree into output, with more makensis defines (NAME=VALUE)."""
     return build_installer("uninstall.nsi", output, "PRODUCT=%s" % (wineenv.ROOT / "build" / "product.nsh"),
-                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR, *defines)
+                           "MENU_REGISTRAR_EXE=%s" % REGISTRAR, "SETUP_PLUGIN=%s" % SETUP_PLUGIN, *defines)
 
 
 def restart(prefix):

@@ -38,23 +38,24 @@ def forget_everything(prefix, tool):
     restart(prefix)
 
 
-def pending_removals(tool):
+def pending_removals(tool, list_name="PendingFileRenameOperations"):
     """The names that wait for the next restart to go (PendingFileRenameOperations: each a pair
     of the name and its new one, empty for a removal), without the \\??\\ the system puts first."""
-    found = tool.query(SESSION_MANAGER, "PendingFileRenameOperations")
+    found = tool.query(SESSION_MANAGER, list_name)
     if found in (None, (0, b"")):
         return []
     names = found[1].decode("utf-16-le").split("\0")
     return [name.replace("\\??\\", "") for name in names[0::2] if name]
 
 
-def mark_for_the_restart(prefix, name):
-    """Someone else's removal waiting for the restart, as MoveFileEx writes it: the name and an
-    empty destination (which reg.exe cannot write, so a .reg file is imported)."""
-    data = (name + "\0\0\0").encode("utf-16-le")
+def mark_for_the_restart(prefix, *names, list_name="PendingFileRenameOperations"):
+    """Removals waiting for the restart, as MoveFileEx writes them: each name and an empty
+    destination (which reg.exe cannot write, so a .reg file is imported)."""
+    data = ("".join(name + "\0\0" for name in names) + "\0").encode("utf-16-le")
     reg = prefix.drive_c / "pending.reg"
-    reg.write_text("Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n\"PendingFileRenameOperations\"=hex(7):%s\r\n"
-                   % (SESSION_MANAGER.replace("HKLM", "HKEY_LOCAL_MACHINE"), ",".join("%02x" % byte for byte in data)),
+    reg.write_text("Windows Registry Editor Version 5.00\r\n\r\n[%s]\r\n\"%s\"=hex(7):%s\r\n"
+                   % (SESSION_MANAGER.replace("HKLM", "HKEY_LOCAL_MACHINE"), list_name,
+                      ",".join("%02x" % byte for byte in data)),
                    encoding="utf-16")
     prefix.run_wine(["regedit", "/s", "C:\\pending.reg"], check=True)
     reg.unlink()
@@ -146,6 +147,22 @@ def test_a_file_that_could_not_even_be_renamed_at_the_uninstall_survives_a_new_i
     restart(prefix)
     assert_whole(prefix, tool, favorites, place, installer)
     assert pending_removals(tool) == []
+
+
+@pytest.mark.parametrize("installer", ["the setup", "mirel.msi"])
+def test_removals_in_the_second_list_are_taken_back_too_and_anothers_stay(prefix, tool, favorites, place, machine,
+                                                                          installer):
+    """Windows keeps a second list of what waits for the restart (PendingFileRenameOperations2)
+    and runs both: a removal of an installed name there would take the new file just the same."""
+    others = "\\??\\C:\\windows\\temp\\someone-elses.tmp"
+    ours = ["\\??\\" + prefix.windows_path(prefix.windows / name) for name in ("mirel.exe", "Vb5stkit.dll")]
+    mark_for_the_restart(prefix, ours[0], others, ours[1], list_name="PendingFileRenameOperations2")
+
+    assert install_with(prefix, tool, installer) == 0
+
+    assert pending_removals(tool, "PendingFileRenameOperations2") == [others[4:]]
+    restart(prefix)
+    assert_whole(prefix, tool, favorites, place, installer)
 
 
 @pytest.mark.parametrize("held", ["Vb5stkit.dll", "mirel.exe"])

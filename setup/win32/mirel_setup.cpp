@@ -1,12 +1,22 @@
-// MirelPending.dll: the installers' way of taking back what an uninstall left waiting for the next
-// restart under an installed name (pending/pending_removals.h), so that what they install now
-// survives that restart. 32-bit and built without the C or C++ library, like the setup that loads
-// it (Windows 2000 and later) and the Windows Installer packages that run it as a custom action.
+// MirelSetup.dll: the installers' plug-in, through which the setup and its uninstaller (System::Call)
+// and the Windows Installer packages (a deferred custom action) apply Windows' rules in our own
+// code, not in theirs. 32-bit and built without the C or C++ library, like the setup that loads it
+// (Windows 2000 and later).
 //
-//   TakeBackRemovals(names)          names: full paths separated by "|"; the number of removals
-//                                    taken back, or -1 when the list could not be read or written
+//   TakeBackRemovals(names)          what an uninstall left waiting for the next restart under an
+//                                    installed name (pending/pending_removals.h) taken back, so
+//                                    that what is installed now survives that restart; names: full
+//                                    paths separated by "|"; the number of removals taken back, or
+//                                    -1 when the list could not be read or written
 //   TakeBackRemovalsAction(install)  the same for a deferred custom action, its names in
 //                                    CustomActionData; it never fails the installation
+//   RemoveTheAccountsVerb()          setup::RemoveTheAccountsVerb: 0, or a Win32 status
+//   RemoveOrSetAside(file, folder)   setup::RemoveOrSetAside: a setup::Removal
+//   MakeRoomFor(file, folder)        setup::MakeRoomFor: a setup::Removal
+//   RemoveAtRestart(path)            path (a file, an empty folder) marked for the next restart:
+//                                    0, or a Win32 status
+//   SystemErrorText(code, text, n)   the system's text for a Win32 error code into text (n units),
+//                                    as every box of ours says it; its length
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -15,6 +25,9 @@
 
 #include "pending/pending_removals.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/system_message.h"
+#include "platform/file_removal.h"
+#include "setup/setup_rules.h"
 
 namespace {
 
@@ -56,21 +69,13 @@ bool TakeBackFrom(HKEY key, const wchar_t* list, const char16_t* const* ours, un
 
 extern "C" int WINAPI TakeBackRemovals(const wchar_t* names) {
     if (!names) return -1;
-    // The names, each on its own: a copy of the text cut at each "|", a folder's last "\" taken off.
     const int units = ::lstrlenW(names);
     const ProcessHeapBlock copy = ZeroedBlock((units + 1) * sizeof(char16_t));
     if (!copy.valid()) return -1;
     char16_t* text = static_cast<char16_t*>(copy.get());
+    for (int at = 0; at < units; ++at) text[at] = static_cast<char16_t>(names[at]);
     const char16_t* ours[kMostNames] = {};
-    unsigned long count = 0;
-    for (int at = 0, start = 0; at <= units; ++at) {
-        const wchar_t unit = at < units ? names[at] : L'|';
-        text[at] = unit == L'|' ? u'\0' : static_cast<char16_t>(unit);
-        if (unit != L'|') continue;
-        if (at > start && text[at - 1] == u'\\') text[at - 1] = u'\0';
-        if (at > start && count < kMostNames) ours[count++] = text + start;
-        start = at + 1;
-    }
+    const unsigned long count = pending::SplitNames(text, static_cast<unsigned long>(units), ours, kMostNames);
     RegistryKey key;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         return -1;
@@ -87,5 +92,30 @@ extern "C" UINT WINAPI TakeBackRemovalsAction(MSIHANDLE install) {
     return ERROR_SUCCESS;
 }
 
+extern "C" int WINAPI RemoveTheAccountsVerb() { return setup::RemoveTheAccountsVerb(); }
+
+namespace {
+
+const char16_t* AsText(const wchar_t* text) { return reinterpret_cast<const char16_t*>(text); }
+
+}  // namespace
+
+extern "C" int WINAPI RemoveOrSetAside(const wchar_t* file, const wchar_t* folder) {
+    if (!file || !folder) return static_cast<int>(setup::Removal::kLeft);
+    return static_cast<int>(setup::RemoveOrSetAside(AsText(file), AsText(folder)));
+}
+
+extern "C" int WINAPI MakeRoomFor(const wchar_t* file, const wchar_t* folder) {
+    if (!file || !folder) return static_cast<int>(setup::Removal::kLeft);
+    return static_cast<int>(setup::MakeRoomFor(AsText(file), AsText(folder)));
+}
+
+extern "C" int WINAPI RemoveAtRestart(const wchar_t* path) { return path ? platform::RemoveAtRestart(AsText(path)) : 87; }
+
+extern "C" int WINAPI SystemErrorText(DWORD code, wchar_t* text, int capacity) {
+    if (!text || capacity <= 0) return 0;
+    return platform::win32::SystemErrorTextInto(code, text, capacity);
+}
+
 // The DLL's entry point: nothing to set up or take down.
-extern "C" BOOL WINAPI MirelPendingEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI MirelSetupEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }
