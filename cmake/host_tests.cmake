@@ -11,8 +11,10 @@ add_executable(unit_tests
     tests/unit/file_name_test.cpp
     tests/unit/owned_test.cpp
     tests/unit/first_menu_registration_test.cpp
-    tests/unit/pending_removals_test.cpp)
-target_link_libraries(unit_tests PRIVATE mirel_logic link_place fake_platform first_menu_registration pending_removals
+    tests/unit/first_menu_status_test.cpp
+    tests/unit/pending_removals_test.cpp
+    tests/unit/setup_rules_test.cpp)
+target_link_libraries(unit_tests PRIVATE mirel_logic link_place fake_platform first_menu_registration pending_removals setup_rules
                       GTest::gtest_main)
 target_compile_options(unit_tests PRIVATE -Wall -Wextra)
 

@@ -107,14 +107,16 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_compile_options(first_menu_registration PRIVATE ${MIREL_LEAN_OPTIONS})
     set(MIREL_FIRST_MENU_STEP_SOURCES menu/win32/first_menu_step.cpp menu/win32/package_manager.cpp
         menu/win32/accounts_hidden_verbs.cpp menu/win32/process_account.cpp menu/win32/system_text.cpp
-        menu/win32/family_record.cpp platform/win32/system_message.cpp)
+        menu/win32/family_record.cpp platform/win32/system_message.cpp common/key_walk.cpp platform/win32/key_tree.cpp)
     function(mirel_first_menu_step target)
         target_link_libraries(${target} PRIVATE first_menu_registration runtimeobject ole32 advapi32 user32)
         mirel_shipped_64(${target})
     endfunction()
-    add_executable(MirelRegister menu/first_menu_registrar.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
+    # A program without a console of its own: the setup reads its standard output through a pipe,
+    # and its status step, started by hand, answers in a box.
+    add_executable(MirelRegister menu/first_menu_registrar.cpp menu/win32/status_facts.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
     target_link_libraries(MirelRegister PRIVATE shell32)
-    target_link_options(MirelRegister PRIVATE -municode)
+    target_link_options(MirelRegister PRIVATE -municode -Wl,--subsystem,windows)
     mirel_first_menu_step(MirelRegister)
     add_library(MirelAction SHARED menu/first_menu_action.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
     target_link_libraries(MirelAction PRIVATE msi)
@@ -122,10 +124,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     mirel_first_menu_step(MirelAction)
     # For the tests only: the program with a bound of three seconds a call and two more after its
     # cancel, for the call that does not end in time.
-    add_executable(MirelRegister_quick menu/first_menu_registrar.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
+    add_executable(MirelRegister_quick menu/first_menu_registrar.cpp menu/win32/status_facts.cpp ${MIREL_FIRST_MENU_STEP_SOURCES})
     target_compile_definitions(MirelRegister_quick PRIVATE MIREL_DEPLOYMENT_WAIT_MS=3000 MIREL_DEPLOYMENT_CANCEL_WAIT_MS=2000)
     target_link_libraries(MirelRegister_quick PRIVATE shell32)
-    target_link_options(MirelRegister_quick PRIVATE -municode)
+    target_link_options(MirelRegister_quick PRIVATE -municode -Wl,--subsystem,windows)
     set_target_properties(MirelRegister_quick PROPERTIES OUTPUT_NAME MirelRegister RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/quick)
     mirel_first_menu_step(MirelRegister_quick)
     # The tests' stand-in for Windows' deployment service, which Wine does not have.
@@ -188,18 +190,21 @@ mirel_program(mirel)
 mirel_link_library(Vb5stkit)
 mirel_dated(mirel Vb5stkit)
 
-# MirelPending.dll, which the setup and the Windows Installer packages carry: it takes back a
-# removal that an uninstall left waiting for the next restart under one of the names they install
-# now. 32-bit, with no C or C++ runtime at all (the setup loads it on Windows 2000 and later).
-add_library(MirelPending SHARED pending/win32/mirel_pending.cpp pending/pending_removals.cpp
-            platform/win32/freestanding.cpp pending/win32/MirelPending.def)
-target_include_directories(MirelPending PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(MirelPending PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
-target_link_options(MirelPending PRIVATE -nostdlib -Wl,--entry,_MirelPendingEntry@12 -Wl,--gc-sections -s
+# MirelSetup.dll, the plug-in that the setup, its uninstaller and the Windows Installer packages
+# carry: what they apply of Windows' rules (removals waiting for the restart taken back, the
+# account's verb taken away without following a link, a held file waited out or set aside, the
+# system's text for an error). 32-bit, with no C or C++ runtime at all (the setup loads it on
+# Windows 2000 and later).
+add_library(MirelSetup SHARED setup/win32/mirel_setup.cpp setup/setup_rules.cpp common/key_walk.cpp
+            pending/pending_removals.cpp platform/win32/key_tree.cpp platform/win32/file_removal.cpp
+            platform/win32/system_message.cpp platform/win32/freestanding.cpp setup/win32/MirelSetup.def)
+target_include_directories(MirelSetup PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(MirelSetup PRIVATE -Wall -Wextra -Werror ${MIREL_LEAN_OPTIONS})
+target_link_options(MirelSetup PRIVATE -nostdlib -Wl,--entry,_MirelSetupEntry@12 -Wl,--gc-sections -s
                     -Wl,--major-os-version,5,--minor-os-version,0 -Wl,--major-subsystem-version,5,--minor-subsystem-version,0)
-target_link_libraries(MirelPending PRIVATE kernel32 advapi32 msi)
-set_target_properties(MirelPending PROPERTIES PREFIX "" OUTPUT_NAME MirelPending)
-mirel_dated(MirelPending)
+target_link_libraries(MirelSetup PRIVATE kernel32 advapi32 msi)
+set_target_properties(MirelSetup PROPERTIES PREFIX "" OUTPUT_NAME MirelSetup)
+mirel_dated(MirelSetup)
 
 # For the tests only: both files as Windows 95, 98 and Me run them, every platform call on its
 # narrow branch, so that the narrow branch runs under Wine, which has the wide functions too.

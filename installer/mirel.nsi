@@ -5,7 +5,7 @@
 ; no box of the program's can stall a silent setup. Everything it writes is the machine's.
 ; A setup that cannot finish says so and takes back what it put in place.
 ; makensis -DDIST=<folder with the built files> -DPRODUCT=<product.nsh> -DUNINSTALLER_EXE=<uninstaller>
-;          -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DPENDING_DLL=<MirelPending.dll> -DOUTFILE=<setup.exe> mirel.nsi
+;          -DMENU_REGISTRAR_EXE=<MirelRegister.exe> -DSETUP_PLUGIN=<MirelSetup.dll> -DOUTFILE=<setup.exe> mirel.nsi
 ; and, for Windows 11's first menu (a signed build), -DMENU_PACKAGE=<mirel-menu.msix>
 ; -DMENU_ASSETS=<its logos' folder> -DMENU_FAMILY=<its family name> -DMENU_FULL_NAME=<its full name>.
 ; where product.nsh is what tools/product.py --nsis writes from res/version.h.
@@ -57,9 +57,11 @@ Var LinksShownIn
 Var MenuShownIn
 !define IN_THE_CLASSIC_MENU "右クリック メニューの「${VERB_SHOWN}」から使えます。"
 !define UNDER_MORE_OPTIONS "右クリック メニューの「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
+; Where the first menu was registered: the one step that tells a user for whom it does not show why.
+!define STATUS_LINE "表示されないときは、Win+R で $\"${MENU_FOLDER}\${MENU_REGISTRAR}$\" status を実行すると理由がわかります。"
 ; Explorer reads packaged context menus when it starts: another window of it is not enough.
-!define IN_THE_NEW_MENU "エクスプローラーを再起動したあと (またはサインインし直したあと) から、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
-!define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。"
+!define IN_THE_NEW_MENU "エクスプローラーを再起動したあと (またはサインインし直したあと) から、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。${STATUS_LINE}"
+!define IN_THE_NEW_MENU_AT_SIGN_IN "次にサインインしたときから、新しい右クリック メニューの「${MENU_TITLE}」に表示されます。それまでは「その他のオプションを確認」の中の「${VERB_SHOWN}」から使えます。${STATUS_LINE}"
 !define IN_THE_FAVORITES_MENU "お気に入りは、エクスプローラーの「お気に入り」メニューに表示されます。"
 !define MUI_FINISHPAGE_TITLE "インストールが完了しました"
 !define MUI_FINISHPAGE_TEXT "エクスプローラーでフォルダーを右クリックし、「${VERB_SHOWN}」を選ぶと、そのフォルダーがお気に入りに加わります。$\r$\n$\r$\nこのパソコンでは、$MenuShownIn$\r$\n$\r$\n$LinksShownIn"
@@ -95,15 +97,6 @@ Var WasInstalled
 ; Where this Windows lists the installed programs.
 Var AppsList
 
-; The system's text for the error code in $1, in $2 (its line break taken off).
-Function SystemErrorText
-    System::Call 'kernel32::FormatMessageW(i 0x1200, p 0, i r1, i 0, w .r2, i ${NSIS_MAX_STRLEN}, p 0) i .r3'
-    ${If} $3 == 0
-        StrCpy $2 "エラー コード $1"
-    ${EndIf}
-    ${TrimNewLines} $2 $2
-FunctionEnd
-
 ; Renames FROM to TO (same folder); $0 is 0 when it failed, and $1 then the system's error code.
 !macro RenameFile FROM TO
     System::Call 'kernel32::MoveFileExW(w "${FROM}", w "${TO}", i 0) i .r0 ?e'
@@ -112,7 +105,7 @@ FunctionEnd
 
 ; The setup stops: $R0 names the file, $1 holds the system's error code.
 Function FileFailed
-    Call SystemErrorText
+    !insertmacro SystemErrorText
     DetailPrint "失敗: $INSTDIR\$R0 ($2)"
     ; What to do depends on what happened: a file in use, a full disk, or anything else.
     ${If} $1 == 32  ; ERROR_SHARING_VIOLATION
@@ -222,15 +215,10 @@ FunctionEnd
 Section "!本体と右クリック メニュー（必須）" SectionProgram
     SectionIn RO
     !insertmacro QuietOutPath "$INSTDIR"
-    InitPluginsDir
     ; What an uninstall could not even rename (a program held it, sharing nothing) waits for the
     ; next restart to go under its installed name: that mark is taken back, and no other, so that
     ; what this setup installs now survives the restart.
-    ; Loaded from the plug-ins folder, which only administrators may write (.onInit).
-    SetDetailsPrint none
-    File "/oname=$PLUGINSDIR\MirelPending.dll" "${PENDING_DLL}"
-    SetDetailsPrint lastused
-    System::Call '$PLUGINSDIR\MirelPending.dll::TakeBackRemovals(w "$INSTDIR\mirel.exe|$INSTDIR\Vb5stkit.dll|$INSTDIR\${UNINSTALLER}|${MENU_FOLDER}\${MENU_DLL}|${MENU_FOLDER}") i .r0 ?u'
+    System::Call '$PLUGINSDIR\MirelSetup.dll::TakeBackRemovals(w "${TAKEN_BACK_NAMES}") i .r0 ?u'
     ${If} $0 > 0
         DetailPrint "前回のアンインストールで再起動時に削除される予定だったファイル ($0 個) の削除を取り消しました。"
     ${EndIf}
@@ -317,16 +305,7 @@ SectionEnd
 ; removed at the next restart under that name, and the new one takes its place: the working first
 ; menu is kept, and no restart is offered.
 !macro PutInMenuFolder SOURCE NAME
-    ${If} ${FileExists} "${MENU_FOLDER}\${NAME}"
-        ClearErrors
-        Delete "${MENU_FOLDER}\${NAME}"
-        ${If} ${Errors}
-            !insertmacro SetAside "${MENU_FOLDER}\${NAME}" "${MENU_FOLDER}"
-            ${If} $R5 != ""
-                !insertmacro RemoveAtRestart $R5
-            ${EndIf}
-        ${EndIf}
-    ${EndIf}
+    !insertmacro MakeRoomFor "${MENU_FOLDER}\${NAME}" "${MENU_FOLDER}"
     ClearErrors
     File "/oname=${NAME}" "${SOURCE}"
     ${If} ${Errors}
@@ -485,6 +464,7 @@ FunctionEnd
 
 Function .onInit
     !insertmacro PluginsFolderForAdministratorsOnly
+    !insertmacro CarryTheSetupPlugin
     !insertmacro WhereTheInstalledProgramsAre
     ; Our files belong in the Windows directory, where the verb and the uninstaller look for
     ; them, whatever /D= says.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 namespace menu {
-namespace {
 
 std::u16string Hex(std::uint32_t value) {
     const char16_t digits[] = u"0123456789ABCDEF";
@@ -20,8 +19,6 @@ std::u16string Decimal(std::uint32_t value) {
     } while (value != 0);
     return text;
 }
-
-}  // namespace
 
 bool StepDone(const std::u16string& step, int outcome) {
     if (outcome == static_cast<int>(Registration::kRegistered)) return true;

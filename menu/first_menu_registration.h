@@ -88,6 +88,10 @@ Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPac
 Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVerbs& hidden, const MenuPackage& package,
                    Report& report);
 
+// A code as every line says it ("0x80073CF3"), and a number in decimal.
+std::u16string Hex(std::uint32_t value);
+std::u16string Decimal(std::uint32_t value);
+
 // One line of the report for a refused call: what was asked, then Windows' own words, both its
 // codes and the activity id, verbatim.
 std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer);

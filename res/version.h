@@ -11,6 +11,9 @@
 #define MIREL_DESCRIPTION "右クリック メニューから、フォルダーをエクスプローラーのお気に入りに追加"
 #define MIREL_INTERNAL_NAME "Mirel"
 #define MIREL_FILE_NAME "mirel.exe"
+/* The link library and the setup's uninstaller, beside the program in the Windows directory. */
+#define MIREL_LINK_LIBRARY "Vb5stkit.dll"
+#define MIREL_UNINSTALLER "mirel-uninstall.exe"
 #define MIREL_COPYRIGHT "Copyright (C) 2026 Mirel 開発チーム"
 /* What a box says to do when a part of the product is missing or broken. */
 #define MIREL_REINSTALL_ADVICE MIREL_PRODUCT_NAME "をインストールし直してください。"
@@ -104,6 +107,29 @@
 #define MIREL_STEP_REGISTER "register"
 #define MIREL_STEP_REGISTER_FOR_USER "registerforuser"
 #define MIREL_STEP_UNREGISTER "unregister"
+/* The registrar's status step (MirelRegister.exe status), which any account runs without
+   elevation and which changes nothing: why the command is or is not in the first menu for this
+   account, the first condition that explains it as its exit code. Everything in place; Windows
+   without the first menu; no classic verb in the machine's classes; this installation left the
+   first menu out; the package not on the machine; staged but given to no account; given to every
+   account but not yet to this one; registered, but Windows says it is not usable; another family of
+   ours beside it; the handler missing, of another architecture than the machine's, or without the
+   class; Explorer running since before this account got the package; a search refused. */
+#define MIREL_STEP_STATUS "status"
+#define MIREL_STATUS_IN_THE_NEW_MENU 0
+#define MIREL_STATUS_NO_FIRST_MENU 10
+#define MIREL_STATUS_NO_CLASSIC_VERB 11
+#define MIREL_STATUS_LEFT_OUT 12
+#define MIREL_STATUS_NOT_ON_THE_MACHINE 13
+#define MIREL_STATUS_STAGED_ONLY 14
+#define MIREL_STATUS_NOT_FOR_THIS_ACCOUNT 15
+#define MIREL_STATUS_NOT_USABLE 16
+#define MIREL_STATUS_ANOTHER_FAMILY 17
+#define MIREL_STATUS_HANDLER_MISSING 18
+#define MIREL_STATUS_HANDLER_ARCHITECTURE 19
+#define MIREL_STATUS_HANDLER_CLASS 20
+#define MIREL_STATUS_EXPLORER_OLDER 21
+#define MIREL_STATUS_SEARCH_REFUSED 22
 /* The entry of MirelAction.dll that the x64 package's custom actions call: a name, which the
    DLL's code declares and exports by it. */
 #define MIREL_ACTION_ENTRY RunFirstMenuStep

@@ -98,7 +98,9 @@ FIRST_MENU_CONDITION = ('FIRSTMENU = "0" OR (MIRELNATIVEARCH <> "AMD64" AND MIRE
 MENU_FOLDER = "[MirelMenuFolder]"
 # The custom actions' DLLs, as scripts/build.sh leaves them (signed, in a signed build).
 MENU_ACTION = "build/MirelAction.dll"
-PENDING_ACTION = "build/MirelPending.dll"
+# The registrar, whose status step the package's menu folder carries for any account to run.
+MENU_REGISTRAR = "build/MirelRegister.exe"
+SETUP_PLUGIN = "build/MirelSetup.dll"
 
 
 def first_menu_actions(facts, family, full_name):
@@ -188,10 +190,10 @@ def package_code_for(version, platform, first_menu=None):
     """A package code derived from what the package holds: its files, its source, its version
     and platform."""
     digest = hashlib.sha256((version + "/" + platform).encode())
-    carried = [ROOT / "dist" / name for name in FILES] + [ROOT / PENDING_ACTION]
+    carried = [ROOT / "dist" / name for name in FILES] + [ROOT / SETUP_PLUGIN]
     if first_menu:
         carried += [Path(first_menu), ROOT / "dist" / product.facts()["menu_dll"],
-                    ROOT / "dist" / product.facts()["menu_dll_arm64"], ROOT / MENU_ACTION]
+                    ROOT / "dist" / product.facts()["menu_dll_arm64"], ROOT / MENU_ACTION, ROOT / MENU_REGISTRAR]
         carried += sorted((ROOT / "build" / "menu-assets").glob("*.png"))
     for path in carried + [ROOT / "installer" / "mirel.wxs", ROOT / "res" / "version.h", Path(__file__)]:
         digest.update(path.read_bytes())
@@ -410,14 +412,12 @@ def public_properties_for_the_installing_service(package, first_menu, **_):
 def taking_back_actions(first_menu):
     """(action, type, source, target, condition, sequence) of the actions that take back, before
     the files are installed, the removals that an uninstall left for the next restart under the
-    names this package installs (MirelPending.dll, deferred, as the system, which may write the
+    names this package installs (MirelSetup.dll, deferred, as the system, which may write the
     list): what it installs now survives that restart. Not in a removal."""
-    names = ["[WindowsFolder]mirel.exe", "[WindowsFolder]Vb5stkit.dll", "[WindowsFolder]mirel-uninstall.exe"]
-    if first_menu:
-        names += [MENU_FOLDER + product.facts()["menu_dll"], MENU_FOLDER]
+    names = product.taken_back_names("[WindowsFolder]", MENU_FOLDER, MENU_FOLDER, first_menu)
     condition = 'NOT REMOVE~="ALL"'
-    return [("SetMirelTakeBackRemovals", ACTION_SETS_A_PROPERTY, "MirelTakeBackRemovals", "|".join(names), condition, 1570),
-            ("MirelTakeBackRemovals", ACTION_IN_A_DLL | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "MirelPending",
+    return [("SetMirelTakeBackRemovals", ACTION_SETS_A_PROPERTY, "MirelTakeBackRemovals", names, condition, 1570),
+            ("MirelTakeBackRemovals", ACTION_IN_A_DLL | DEFERRED | AS_THE_SYSTEM | CONTINUES_ON_FAILURE, "MirelSetup",
              "TakeBackRemovalsAction", condition, 1580)]
 
 
@@ -503,7 +503,7 @@ def main():
         "Caption": facts["verb_caption"],
         "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
         "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。" +
-                                 product.APPS_LIST + " から、または [WindowsFolder]mirel-uninstall.exe で削除してから、"
+                                 product.APPS_LIST + " から、または [WindowsFolder]" + facts["uninstaller"] + " で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
         "FeatureTitle": "ナビゲーション ウィンドウに表示",
@@ -521,7 +521,8 @@ def main():
                      UpgradeCode=product.UPGRADE_CODE, VerbKey=facts["verb_key"], SetupUninstallKey=facts["setup_uninstall_key"], Dist="dist", Resources="res",
                      FolderClsid=facts["folder_clsid"], Platform=platform, Win64="yes" if platform == "x64" else "no",
                      FirstMenu="yes" if options.first_menu else "no", MenuFolderName=facts["menu_folder_name"],
-                     MenuDll=facts["menu_dll"], MenuDllArm64=facts["menu_dll_arm64"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION, PendingAction=PENDING_ACTION,
+                     MenuDll=facts["menu_dll"], MenuDllArm64=facts["menu_dll_arm64"], MenuAssets="build/menu-assets", MenuAction=MENU_ACTION, SetupPlugin=SETUP_PLUGIN,
+                     MenuRegistrar=facts["menu_registrar"], MenuRegistrarExe=MENU_REGISTRAR,
                      MenuStoreLogo=facts["menu_store_logo"], MenuLogo150=facts["menu_logo_150"],
                      MenuLogo44=facts["menu_logo_44"], MenuPackageFile=facts["menu_package_file"],
                      MenuPackage=os.path.relpath(Path(options.first_menu).resolve(), ROOT) if options.first_menu else "",

@@ -105,6 +105,30 @@ constexpr GUID kIPackage = {0x163c792f, 0xbd75, 0x413c, {0xbf, 0x23, 0xb1, 0xfe,
 struct IPackage : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_Id(IPackageId** id) = 0;
 };
+// Windows.ApplicationModel.IPackageStatus: what keeps a package from being used, flag by flag.
+constexpr GUID kIPackageStatus = {0x5fe74f71, 0xa365, 0x4c09, {0xa0, 0x2d, 0x04, 0x6d, 0x52, 0x5e, 0xa1, 0xda}};
+struct IPackageStatus : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE VerifyIsOK(boolean* ok) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NotAvailable(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PackageOffline(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DataOffline(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Disabled(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NeedsRemediation(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_LicenseIssue(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Modified(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Tampered(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DependencyIssue(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Servicing(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DeploymentInProgress(boolean* value) = 0;
+};
+// Windows.ApplicationModel.IPackage3 (Windows 10): the package's status and when it was installed
+// for the account (a Windows.Foundation.DateTime: 100-nanosecond units since 1601, as a FILETIME).
+constexpr GUID kIPackage3 = {0x5f738b61, 0xf86a, 0x4917, {0x93, 0xd1, 0xf1, 0xee, 0x9d, 0x3b, 0x35, 0xd9}};
+struct IPackage3 : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Status(IPackageStatus** status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_InstalledDate(INT64* universalTime) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAppListEntriesAsync(Untyped* operation) = 0;
+};
 
 // IIterator<Package> and IIterable<Package>, what the searches by family give back.
 // signature: pinterface({6a79e863-4300-459a-9966-cbb660963ee1};rc(Windows.ApplicationModel.Package;{163c792f-bd75-413c-bf23-b1fe7b95d825}))

@@ -163,7 +163,34 @@ HRESULT Activate(const wchar_t* name, const GUID& iid, ComRef<Interface>& made) 
     return instance->QueryInterface(iid, made.put_void());
 }
 
-class PackageManager final : public PackageDeployment {
+// The status's flags that hold, by their names ("Tampered, Modified"); a flag that cannot be read
+// is named as unread.
+std::u16string StatusProblems(abi::IPackageStatus* status) {
+    using Flag = HRESULT (STDMETHODCALLTYPE abi::IPackageStatus::*)(boolean*);
+    static constexpr std::pair<Flag, const char16_t*> kFlags[] = {
+        {&abi::IPackageStatus::get_NotAvailable, u"NotAvailable"},
+        {&abi::IPackageStatus::get_PackageOffline, u"PackageOffline"},
+        {&abi::IPackageStatus::get_DataOffline, u"DataOffline"},
+        {&abi::IPackageStatus::get_Disabled, u"Disabled"},
+        {&abi::IPackageStatus::get_NeedsRemediation, u"NeedsRemediation"},
+        {&abi::IPackageStatus::get_LicenseIssue, u"LicenseIssue"},
+        {&abi::IPackageStatus::get_Modified, u"Modified"},
+        {&abi::IPackageStatus::get_Tampered, u"Tampered"},
+        {&abi::IPackageStatus::get_DependencyIssue, u"DependencyIssue"},
+        {&abi::IPackageStatus::get_Servicing, u"Servicing"},
+        {&abi::IPackageStatus::get_DeploymentInProgress, u"DeploymentInProgress"},
+    };
+    std::u16string problems;
+    for (const auto& [flag, name] : kFlags) {
+        boolean holds = false;
+        if (SUCCEEDED((status->*flag)(&holds)) && !holds) continue;
+        if (!problems.empty()) problems += u", ";
+        problems += name;
+    }
+    return problems;
+}
+
+class PackageManager final : public PackageManagerService {
 public:
     HRESULT Open() {
         HRESULT result = Activate(abi::kPackageManagerClass, abi::kIPackageManager, manager_);
@@ -212,6 +239,26 @@ public:
             });
         }
         return Found(result, provisioned, why);
+    }
+    Presence HealthForThisAccount(const std::u16string& fullName, PackageHealth& health, DeploymentAnswer& why) override {
+        const RuntimeString name = MakeString(fullName);
+        ComRef<abi::IPackage> found;
+        ComRef<abi::IPackage3> package;
+        ComRef<abi::IPackageStatus> status;
+        HRESULT result = manager_->FindPackageByUserSecurityIdPackageFullName(nullptr, name.get(), found.put());
+        if (SUCCEEDED(result) && !found.valid()) return Presence::kAbsent;
+        if (SUCCEEDED(result)) result = found->QueryInterface(abi::kIPackage3, package.put_void());
+        if (SUCCEEDED(result)) result = package->get_Status(status.put());
+        boolean ok = false;
+        if (SUCCEEDED(result)) result = status.valid() ? status->VerifyIsOK(&ok) : E_POINTER;
+        if (FAILED(result)) return Found(result, false, why);
+        health.usable = ok != 0;
+        health.problems = health.usable ? std::u16string() : StatusProblems(status.get());
+        // When it was installed is a help, not a need: a package that does not say is not refused.
+        INT64 installed = 0;
+        health.installedAt = SUCCEEDED(package->get_InstalledDate(&installed)) && installed > 0
+                                 ? static_cast<std::uint64_t>(installed) : 0;
+        return Presence::kPresent;
     }
     bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& fullNames,
                        DeploymentAnswer& why) override {
@@ -297,7 +344,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PackageDeployment> OpenPackageManager(DeploymentAnswer& why) {
+std::unique_ptr<PackageManagerService> OpenPackageManager(DeploymentAnswer& why) {
     auto manager = std::make_unique<PackageManager>();
     const HRESULT opened = manager->Open();
     if (FAILED(opened)) {

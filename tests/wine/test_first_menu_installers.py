@@ -513,10 +513,10 @@ def registrar(windows11, deployment):
     folder.mkdir(exist_ok=True)
     deployment.know("C:\\registrar\\" + FACTS["MIREL_MENU_PACKAGE_FILE"])
 
-    def run(step, quick=False):
+    def run(step, quick=False, arguments=True):
         shutil.copy(wineenv.WINDOWS_BUILD_64 / ("quick" if quick else "") / "MirelRegister.exe", folder)
-        done = windows11.run_wine(["C:\\registrar\\MirelRegister.exe", step, "C:\\registrar", deployment.signed["family"],
-                                   deployment.signed["full"]], timeout=120)
+        given = ["C:\\registrar", deployment.signed["family"], deployment.signed["full"]] if arguments else []
+        done = windows11.run_wine(["C:\\registrar\\MirelRegister.exe", step] + given, timeout=120)
         return done.returncode, done.stdout.decode("cp932")
 
     yield run
@@ -660,7 +660,7 @@ def test_the_signed_x64_package_registers_repairs_upgrades_and_takes_away_the_pa
     assert deployment.calls() == registering(signed) + for_the_installing_account(signed)
     account = this_account(deployment)
     assert deployment.state() == registered(signed, account)
-    assert menu_folder(windows11) == sorted(set(MENU_FILES) - {FACTS["MIREL_MENU_REGISTRAR"]})
+    assert menu_folder(windows11) == MENU_FILES
     assert tool64.text(VERB_KEY) == CAPTION and machine_hiding(tool64) is None
 
     # A repair, and an upgrade, while another account has the package: it keeps it throughout.
@@ -797,14 +797,16 @@ NEW_MENU_LINE = "新しい右クリック メニューの「%s」に表示され
 AFTER_RESTART = "エクスプローラーを再起動したあと (またはサインインし直したあと) から、"
 AT_SIGN_IN = "次にサインインしたときから、"
 UNDER_MORE_OPTIONS = "「その他のオプションを確認」の中の「%s」" % FACTS["MIREL_VERB_CAPTION"].replace("&", "")
+# Where the new menu was registered, the one command that says why it does not show.
+STATUS_COMMAND = '"%s\\%s" status' % (MENU_FOLDER, FACTS["MIREL_MENU_REGISTRAR"])
 # The finish page for each outcome of the registration: what the stand-in refuses (after an
 # earlier install, where one is named), and what the page must say and must not.
 FINISH_PAGES = {
-    "registered": ((), False, [AFTER_RESTART + NEW_MENU_LINE], [AT_SIGN_IN]),
-    "for every account only": (("Add",), False, [AT_SIGN_IN + NEW_MENU_LINE], [AFTER_RESTART]),
-    "refused": (("Stage",), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー"]),
-    "refused over an earlier registration": (("FindPackage",), True, [AFTER_RESTART + NEW_MENU_LINE], []),
-    "refused and left": (("Provision", "Remove"), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー"]),
+    "registered": ((), False, [AFTER_RESTART + NEW_MENU_LINE, STATUS_COMMAND], [AT_SIGN_IN]),
+    "for every account only": (("Add",), False, [AT_SIGN_IN + NEW_MENU_LINE, STATUS_COMMAND], [AFTER_RESTART]),
+    "refused": (("Stage",), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー", STATUS_COMMAND]),
+    "refused over an earlier registration": (("FindPackage",), True, [AFTER_RESTART + NEW_MENU_LINE, STATUS_COMMAND], []),
+    "refused and left": (("Provision", "Remove"), False, [UNDER_MORE_OPTIONS], ["新しい右クリック メニュー", STATUS_COMMAND]),
 }
 
 
@@ -888,3 +890,117 @@ def test_the_clean_up_takes_only_the_handlers_hiding_and_leaves_what_else_the_ke
     else:
         assert hiding == (REG_SZ, b"\0\0")
     assert tool64.text(ACCOUNT_VERB, "SomeoneElses") == "theirs"
+
+
+# MirelRegister.exe status, as the account that asks runs it: each condition that keeps the command
+# out of the new menu made on a machine where everything else is in place; the status names that
+# condition by its exit code and its words, and changes nothing.
+
+OTHER_FAMILY_FULL = FACTS["MIREL_MENU_PACKAGE_NAME"] + "_9.0.0.0_x64__renewedzzzzz"
+OTHER_FAMILY = FACTS["MIREL_MENU_PACKAGE_NAME"] + "_renewedzzzzz"
+STATUS = {name[len("MIREL_STATUS_"):]: int(value) for name, value in FACTS.items() if name.startswith("MIREL_STATUS_")}
+
+
+def registry_export(prefix, key, view):
+    """The key's export as text, or None where there is no such key."""
+    out = prefix.drive_c / "status-export.reg"
+    out.unlink(missing_ok=True)
+    done = prefix.run_wine(["reg", "export", key, "C:\\status-export.reg", "/y", view])
+    return out.read_bytes() if done.returncode == 0 and out.exists() else None
+
+
+def what_status_may_not_change(prefix, deployment):
+    keys = [(FAMILIES_KEY, "/reg:64"), (MACHINE_VERB, "/reg:64"), (ACCOUNT_VERB, "/reg:64"), (CURRENT_VERSION, "/reg:64")]
+    return [registry_export(prefix, key, view) for key, view in keys] + [deployment.state()]
+
+
+def in_place(windows11, registrar, deployment):
+    """Everything the new menu needs: the package for this account, the classic verb, the handler."""
+    assert registrar("register")[0] == 0
+    windows11.run_wine(["reg", "add", MACHINE_VERB + "\\command", "/ve", "/d", "mirel.exe %1", "/f", "/reg:64"], check=True)
+    shutil.copy(DIST / FACTS["MIREL_MENU_DLL"], windows11.drive_c / "registrar" / FACTS["MIREL_MENU_DLL"])
+    deployment.calls()
+
+
+def rewrite_state(deployment, keep):
+    """The stand-in's state with only the facts keep(fact) accepts."""
+    facts = [fact for fact in deployment.state() if keep(fact)]
+    (deployment.folder / "state.txt").write_text("".join("\t".join(fact) + "\n" for fact in facts), encoding="utf-8")
+
+
+def to_another_account(deployment):
+    rewrite_state(deployment, lambda fact: fact[0] != "registered")
+    deployment.seed(("registered", deployment.signed["full"], OTHER_ACCOUNT))
+
+
+def handler_of_another_architecture(windows11):
+    shutil.copy(DIST / FACTS["MIREL_MENU_DLL_ARM64"], windows11.drive_c / "registrar" / FACTS["MIREL_MENU_DLL"])
+
+
+def handler_without_the_class(windows11):
+    # An x64 DLL of the machine's own architecture that serves no class of ours.
+    shutil.copy(wineenv.WINDOWS_BUILD_64 / "DeploymentStandIn.dll", windows11.drive_c / "registrar" / FACTS["MIREL_MENU_DLL"])
+
+
+def another_family(windows11, deployment):
+    windows11.run_wine(["reg", "add", FAMILIES_KEY, "/v", OTHER_FAMILY, "/d", OTHER_FAMILY_FULL, "/f", "/reg:64"], check=True)
+    deployment.seed(("staged", OTHER_FAMILY_FULL, "C:\\Older"), ("provisioned", OTHER_FAMILY))
+
+
+# Each condition: how it is made (on the prefix, the stand-in), its exit code, words the status says.
+STATUS_CASES = {
+    "everything in place, the new menu has asked": (
+        lambda w, d, t: w.run_wine(["reg", "add", ACCOUNT_VERB, "/v", FACTS["MIREL_HIDING_MARK_VALUE"], "/d", "", "/f"], check=True),
+        "IN_THE_NEW_MENU", ["このアカウントでは隠されています", "対処: すべて整っています"]),
+    "everything in place, the new menu has not asked yet": (
+        lambda w, d, t: None, "IN_THE_NEW_MENU", ["隠されていません", "エクスプローラーを再起動してください"]),
+    "Windows 10": (lambda w, d, t: set_build(w, t, 19045), "NO_FIRST_MENU", ["ビルド 19045", "新しい右クリック メニューがありません"]),
+    "the last build before Windows 11": (lambda w, d, t: set_build(w, t, FIRST_MENU_BUILD - 1), "NO_FIRST_MENU",
+                                         ["ビルド %d" % (FIRST_MENU_BUILD - 1)]),
+    "no classic verb": (lambda w, d, t: w.run_wine(["reg", "delete", MACHINE_VERB, "/f", "/reg:64"], check=True),
+                        "NO_CLASSIC_VERB", ["ありません (HKEY_LOCAL_MACHINE\\Software\\Classes\\" + VERB_KEY + ")"]),
+    "this installation left it out": (
+        lambda w, d, t: w.run_wine(["reg", "delete", FAMILIES_KEY, "/f", "/reg:64"], check=True), "LEFT_OUT",
+        ["登録していません", "FIRSTMENU=0", "「その他のオプションを確認」"]),
+    "not on the machine": (lambda w, d, t: rewrite_state(d, lambda fact: False), "NOT_ON_THE_MACHINE",
+                           ["このパソコンにありません"]),
+    "staged, given to no account": (lambda w, d, t: rewrite_state(d, lambda fact: fact[0] == "staged"), "STAGED_ONLY",
+                                    ["どのアカウントにも登録 (プロビジョニング) されていません"]),
+    "provisioned, another account's only": (lambda w, d, t: to_another_account(d), "NOT_FOR_THIS_ACCOUNT",
+                                            ["まだパッケージがありません", FACTS["MIREL_STEP_REGISTER_FOR_USER"]]),
+    "tampered": (lambda w, d, t: d.seed(("status", d.signed["full"], "Tampered")), "NOT_USABLE",
+                 ["パッケージの状態: Tampered (Package.Status)"]),
+    "another family of ours beside it": (lambda w, d, t: another_family(w, d), "ANOTHER_FAMILY", [OTHER_FAMILY_FULL]),
+    "no handler": (lambda w, d, t: (w.drive_c / "registrar" / FACTS["MIREL_MENU_DLL"]).unlink(), "HANDLER_MISSING",
+                   ["ありません (エラー コード 0x00000002)"]),
+    "the ARM64 handler on x64": (lambda w, d, t: handler_of_another_architecture(w), "HANDLER_ARCHITECTURE",
+                                 ["ARM64 用です。このパソコンは x64 です"]),
+    "a handler without our class": (lambda w, d, t: handler_without_the_class(w), "HANDLER_CLASS",
+                                    ["クラス " + FACTS["MIREL_MENU_CLSID"] + " を作れません"]),
+    "a refused search": (lambda w, d, t: d.refuse("FindPackage"), "SEARCH_REFUSED", ["(エラー コード 0x80073CF3)",
+                                                                                    "パッケージ マネージャーに問い合わせられませんでした"]),
+    "a refused status": (lambda w, d, t: d.refuse("Status", answer=("0x80070005",)), "SEARCH_REFUSED",
+                         ["パッケージの状態の読み取り", "0x80070005"]),
+}
+
+
+@pytest.mark.parametrize("case", STATUS_CASES)
+def test_the_status_names_the_first_condition_that_keeps_the_command_out_and_changes_nothing(
+        windows11, tool64, deployment, registrar, case):
+    make, outcome, words = STATUS_CASES[case]
+    in_place(windows11, registrar, deployment)
+    make(windows11, deployment, tool64)
+    try:
+        before = what_status_may_not_change(windows11, deployment)
+
+        code, output = registrar(FACTS["MIREL_STEP_STATUS"], arguments=False)
+
+        assert code == STATUS[outcome], output
+        for said in words:
+            assert said in output, (said, output)
+        assert output.strip().splitlines()[-1].startswith("対処: "), output
+        assert what_status_may_not_change(windows11, deployment) == before
+        # Only searches were asked of the service.
+        assert all(call[0].startswith("Find") for call in deployment.calls())
+    finally:
+        set_build(windows11, tool64, FIRST_MENU_BUILD)

@@ -11,6 +11,7 @@
 // It keeps the machine's packages in C:\deployment\state.txt, one fact a line, tab-separated:
 //     staged <full name> <external location>     provisioned <family name>
 //     registered <full name> <account's security id>
+//     status <full name> <flag>...    (the Package.Status flags that hold, as Tampered)
 // and appends every call it is asked, with the calling account, to C:\deployment\calls.txt:
 //     <call> <argument>... as <account's security id>
 // A package file is known by C:\deployment\packages.txt: <path as given> <full name>, a line each.
@@ -19,7 +20,8 @@
 // "<call> never" starts an operation that never ends (a cancel is recorded and changes nothing),
 // "<call> cancels" one that ends as cancelled once asked to, "<call> late" one that makes its
 // change and completes once asked to cancel (IAsyncInfo.Cancel only requests cancellation: "the
-// operation may still complete"), "<call> status 0x<HRESULT>" one whose status cannot be read.
+// operation may still complete"), "<call> status 0x<HRESULT>" one whose status cannot be read;
+// "Status 0x<HRESULT>" refuses a package's Package.Status.
 // All files are UTF-8.
 #ifndef UNICODE
 #define UNICODE
@@ -390,16 +392,58 @@ private:
     const std::string fullName_;
 };
 
-class Package final : public Object<served::Package> {
+// A package's status: its flags as the state's "status <full name> <flag>..." line names them
+// ("PackageStatus.VerifyIsOK: true if the package is usable", that is, no flag holds).
+class PackageStatus final : public Object<served::PackageStatus> {
+public:
+    explicit PackageStatus(std::vector<std::string> flags) : flags_(std::move(flags)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        return Answer(iid, object, {{&IID_OF(kPackageStatus), static_cast<served::PackageStatus*>(this)}});
+    }
+    HRESULT STDMETHODCALLTYPE VerifyIsOK(boolean* ok) override { return Flag(ok, "", true); }
+    HRESULT STDMETHODCALLTYPE NotAvailable(boolean* value) override { return Flag(value, "NotAvailable"); }
+    HRESULT STDMETHODCALLTYPE PackageOffline(boolean* value) override { return Flag(value, "PackageOffline"); }
+    HRESULT STDMETHODCALLTYPE DataOffline(boolean* value) override { return Flag(value, "DataOffline"); }
+    HRESULT STDMETHODCALLTYPE Disabled(boolean* value) override { return Flag(value, "Disabled"); }
+    HRESULT STDMETHODCALLTYPE NeedsRemediation(boolean* value) override { return Flag(value, "NeedsRemediation"); }
+    HRESULT STDMETHODCALLTYPE LicenseIssue(boolean* value) override { return Flag(value, "LicenseIssue"); }
+    HRESULT STDMETHODCALLTYPE Modified(boolean* value) override { return Flag(value, "Modified"); }
+    HRESULT STDMETHODCALLTYPE Tampered(boolean* value) override { return Flag(value, "Tampered"); }
+    HRESULT STDMETHODCALLTYPE DependencyIssue(boolean* value) override { return Flag(value, "DependencyIssue"); }
+    HRESULT STDMETHODCALLTYPE Servicing(boolean* value) override { return Flag(value, "Servicing"); }
+    HRESULT STDMETHODCALLTYPE DeploymentInProgress(boolean* value) override { return Flag(value, "DeploymentInProgress"); }
+
+private:
+    HRESULT Flag(boolean* value, const char* name, bool none = false) {
+        *value = none ? flags_.empty() : std::find(flags_.begin(), flags_.end(), name) != flags_.end();
+        return S_OK;
+    }
+    const std::vector<std::string> flags_;
+};
+
+class Package final : public Object<served::Package, served::Package3> {
 public:
     explicit Package(std::string fullName) : fullName_(std::move(fullName)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        return Answer(iid, object, {{&IID_OF(kPackage), static_cast<served::Package*>(this)}});
+        return Answer(iid, object, {{&IID_OF(kPackage), static_cast<served::Package*>(this)},
+                                    {&IID_OF(kPackage3), static_cast<served::Package3*>(this)}});
     }
     HRESULT STDMETHODCALLTYPE Id(served::PackageId** id) override {
         *id = new PackageId(fullName_);
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE Status(served::PackageStatus** status) override {
+        const std::vector<std::string> refusal = RefusalOf("Status");
+        if (!refusal.empty()) return static_cast<HRESULT>(std::stoul(refusal[0], nullptr, 16));
+        std::vector<std::string> flags;
+        for (const auto& line : Lines(kState))
+            if (line.size() >= 2 && line[0] == "status" && line[1] == fullName_) flags.assign(line.begin() + 2, line.end());
+        *status = new PackageStatus(flags);
+        return S_OK;
+    }
+    // The stand-in keeps no time of installation: a package that does not say when.
+    HRESULT STDMETHODCALLTYPE InstalledDate(INT64*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetAppListEntriesAsync(served::Any*) override { return E_NOTIMPL; }
 
 private:
     const std::string fullName_;

@@ -91,6 +91,32 @@ struct Package : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE Id(PackageId** id) = 0;
 };
 
+// Windows.ApplicationModel.IPackageStatus: VerifyIsOK, then each flag's getter.
+constexpr wchar_t kPackageStatus[] = L"{5FE74F71-A365-4C09-A02D-046D525EA1DA}";
+struct PackageStatus : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE VerifyIsOK(boolean* ok) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NotAvailable(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PackageOffline(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DataOffline(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Disabled(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NeedsRemediation(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE LicenseIssue(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Modified(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Tampered(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DependencyIssue(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Servicing(boolean* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DeploymentInProgress(boolean* value) = 0;
+};
+
+// Windows.ApplicationModel.IPackage3: Status, InstalledDate (a Windows.Foundation.DateTime, one
+// INT64 of 100-nanosecond units since 1601), GetAppListEntriesAsync.
+constexpr wchar_t kPackage3[] = L"{5F738B61-F86A-4917-93D1-F1EE9D3B35D9}";
+struct Package3 : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE Status(PackageStatus** status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InstalledDate(INT64* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAppListEntriesAsync(Any* operation) = 0;
+};
+
 // pinterface({6a79e863-4300-459a-9966-cbb660963ee1};rc(Windows.ApplicationModel.Package;{163c792f-bd75-413c-bf23-b1fe7b95d825}))
 constexpr wchar_t kPackageIterator[] = L"{0217F069-025C-5EE6-A87F-E782E3B623AE}";
 struct PackageIterator : IInspectable {
