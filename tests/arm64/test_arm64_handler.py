@@ -56,10 +56,10 @@ def handler(wine):
     wine.run("reg", "add", server, "/ve", "/d", "C:\\mirelmenu\\MirelMenu.dll", "/f")
     wine.run("reg", "add", server, "/v", "ThreadingModel", "/d", "Apartment", "/f")
     handler_cases.make_the_selections(wine.drive_c)
-    recorded = wine.drive_c / "recorded.txt"
+    recorded = wine.drive_c / "recorded"
 
     def run(how, action, *paths, handler_path="C:\\mirelmenu\\MirelMenu.dll"):
-        recorded.unlink(missing_ok=True)
+        shutil.rmtree(recorded, ignore_errors=True)
         done = wine.run("C:\\menutest\\menutest.exe", how, handler_path, CLSID, action, *paths, check=False)
         return wineenv.json_lines(done.stdout)
 
@@ -68,7 +68,7 @@ def handler(wine):
         # the handler started have each written their line (or after half a minute), and again a
         # moment later, so that a program started past those shows too.
         def lines():
-            return recorded.read_text(encoding="utf-8").splitlines() if recorded.exists() else []
+            return handler_cases.recorded_lines(recorded)
         for _ in range(300):
             if len(lines()) >= count:
                 break

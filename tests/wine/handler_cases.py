@@ -85,6 +85,12 @@ def check_every_method(run, how, selection):
     assert (answer["slow_result"], answer["slow"]) == (S_OK, state), (selection, answer)
 
 
+def recorded_lines(folder):
+    """What the stand-ins for mirel.exe wrote, one file each, in folder (a Path): their lines."""
+    return [line for file in sorted(folder.glob("*.txt")) for line in file.read_text(encoding="utf-8").splitlines()] \
+        if folder.exists() else []
+
+
 def make_the_selections(drive_c):
     """The folders and the file of the table, on the prefix's C: drive (drive_c, a Path)."""
     for path in FOLDERS:

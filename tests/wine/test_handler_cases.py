@@ -25,10 +25,10 @@ def handler(prefix64):
     prefix64.run_wine(["reg", "add", server, "/ve", "/d", "C:\\mirelmenu\\MirelMenu.dll", "/f", "/reg:64"], check=True)
     prefix64.run_wine(["reg", "add", server, "/v", "ThreadingModel", "/d", "Apartment", "/f", "/reg:64"], check=True)
     handler_cases.make_the_selections(prefix64.drive_c)
-    recorded = prefix64.drive_c / "recorded.txt"
+    recorded = prefix64.drive_c / "recorded"
 
     def run(how, action, *paths):
-        recorded.unlink(missing_ok=True)
+        shutil.rmtree(recorded, ignore_errors=True)
         done = prefix64.run_wine(["C:\\menutest\\menutest.exe", how, "C:\\mirelmenu\\MirelMenu.dll", CLSID, action,
                                   *paths], check=True)
         return wineenv.json_lines(done.stdout)
@@ -36,7 +36,7 @@ def handler(prefix64):
     def record(count):
         # The programs Invoke started end on their own; the record is read once they have.
         prefix64.wait()
-        return recorded.read_text(encoding="utf-8").splitlines() if recorded.exists() else []
+        return handler_cases.recorded_lines(recorded)
 
     yield run, record
     prefix64.run_wine(["reg", "delete", "HKCR\\CLSID\\" + CLSID, "/f", "/reg:64"])

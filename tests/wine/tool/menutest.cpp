@@ -26,7 +26,8 @@
 //                      times, then that path lengthened to U units ("\xxx...")
 //
 // Started with anything else (as the handler starts <Windows directory>\mirel.exe <folder>), it
-// stands in for the program: it appends its whole command line to C:\recorded.txt and ends.
+// stands in for the program: it writes its whole command line into a file of its own in
+// C:\recorded (C:\recorded\<process id>.txt) and ends.
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -107,15 +108,20 @@ private:
     unsigned length_ = 0;
 };
 
-// The stand-in for mirel.exe: its command line, exactly as it was given, a line in C:\recorded.txt.
+// The stand-in for mirel.exe: its command line, exactly as it was given, as one line in a file of
+// its own. The programs a handler starts run at once, and appends from many writers to one file
+// may land on one another under Wine.
 int Record() {
     const wchar_t* commandLine = ::GetCommandLineW();
     char bytes[3000];
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, bytes, sizeof bytes - 2, nullptr, nullptr);
     if (size <= 0) return 1;
     bytes[size - 1] = '\n';
-    const HANDLE file = ::CreateFileW(L"C:\\recorded.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::CreateDirectoryW(L"C:\\recorded", nullptr);
+    wchar_t name[40];
+    ::wsprintfW(name, L"C:\\recorded\\%lu.txt", ::GetCurrentProcessId());
+    const HANDLE file = ::CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     DWORD written = 0;
     ::WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
