@@ -151,7 +151,8 @@ def test_makensis_takes_no_nsis_data_named_in_the_environment(tmp_path):
     for env in (dict(os.environ), elsewhere):
         output = tmp_path / ("uninstaller-%d.exe" % len(outputs))
         subprocess.run([str(ROOT / "scripts" / "makensis.sh"), "-V2", "-DPRODUCT=../build/product.nsh",
-                        "-DMENU_REGISTRAR_EXE=../build/MirelRegister.exe", "-DOUTFILE=%s" % output, "uninstall.nsi"],
+                        "-DMENU_REGISTRAR_EXE=../build/MirelRegister.exe", "-DSETUP_PLUGIN=../build/MirelSetup.dll",
+                        "-DOUTFILE=%s" % output, "uninstall.nsi"],
                        cwd=ROOT / "installer", env=env, check=True, capture_output=True)
         outputs.append(output.read_bytes())
     assert outputs[0] == outputs[1]
