@@ -11,7 +11,7 @@ constexpr std::uint32_t kErrorPathNotFound = 3;
 // Text that the ANSI code page cannot hold whole.
 constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
 
-// The system's message for a Win32 error code, without its line break; "エラー コード N" when the
+// The system's message for a Win32 error code, without its line break; "エラー コード 0x0000007B" when the
 // system has none.
 std::u16string SystemErrorText(std::uint32_t error);
 

@@ -63,7 +63,7 @@ def main():
         print("The Windows Installer package, opened by double-click:")
         prefix.run_wine(["reg", "add", FONT_SUBSTITUTES, "/v", "MS UI Gothic", "/d", "IPAGothic", "/f"], check=True)
         shutil.copy(DIST / "mirel.msi", prefix.drive_c / "mirel.msi")
-        assert walk(tool, screen, "msiexec /i C:\\mirel.msi", PACKAGE_PAGES, ["click:インストール", "click:完了"], output) == 0
+        assert walk(tool, screen, "msiexec /i C:\\mirel.msi", PACKAGE_PAGES, ["click:インストール", "click:完了(&F)"], output) == 0
     finally:
         prefix.destroy()
         display.stop()

@@ -205,6 +205,10 @@ def package_code_for(version, platform, first_menu=None):
 # none of it. Sizes are in dialog units.
 # Japanese Windows' own user-interface font (Wine has it where a font is substituted for it).
 UI_FONT = "MS UI Gothic"
+# The end pages' buttons with the access keys the setup's have (NSIS's Japanese "完了(&F)" and
+# "閉じる(&C)"); "インストール" and "キャンセル" have none there either.
+FINISH_BUTTON = "完了(&F)"
+CLOSE_BUTTON = "閉じる(&C)"
 TEXT_STYLES = [("MirelText", UI_FONT, 9, 0), ("MirelTitle", UI_FONT, 12, 1)]  # name, face, size, bold
 VISIBLE_ENABLED = 3
 MODAL = 3        # visible, modal
@@ -285,14 +289,14 @@ def ui_dialogs(facts, platform="x86", first_menu=False):
     progress["controls"] += [("Action", "Text", 20, 64, 330, 16, VISIBLE_ENABLED, ""),
                              ("Bar", "ProgressBar", 20, 88, 330, 14, PROGRESS_BAR, "")]
     progress["mappings"] = [("Action", "ActionText", "Text"), ("Bar", "SetProgress", "Progress")]
-    done = page("MirelDone", MODAL, "インストールが完了しました", [usage, favourites], [("Finish", "完了", "Return")],
+    done = page("MirelDone", MODAL, "インストールが完了しました", [usage, favourites], [("Finish", FINISH_BUTTON, "Return")],
                 removal=("アンインストールが完了しました",
                          ["[ProductName]を削除しました。お気に入りのショートカットは残っています。"]))
-    failed = page("MirelFailed", MODAL, "インストールできませんでした", [take_a_log], [("Finish", "閉じる", "Exit")],
+    failed = page("MirelFailed", MODAL, "インストールできませんでした", [take_a_log], [("Finish", CLOSE_BUTTON, "Exit")],
                   removal=("アンインストールできませんでした",
                            [take_a_log.replace("msiexec /i", "msiexec /x").replace("何も変更していません", "何も削除していません")]))
     cancelled = page("MirelCancelled", MODAL, "インストールを中止しました", ["何も変更していません。"],
-                     [("Finish", "閉じる", "Exit")], removal=("アンインストールを中止しました", ["何も削除していません。"]))
+                     [("Finish", CLOSE_BUTTON, "Exit")], removal=("アンインストールを中止しました", ["何も削除していません。"]))
     return [welcome, progress, done, failed, cancelled]
 
 
@@ -409,6 +413,20 @@ def public_properties_for_the_installing_service(package, first_menu, **_):
     msibuild(package, "-q", "UPDATE `Property` SET `Value` = '%s' WHERE `Property` = 'SecureCustomProperties'" % secure)
 
 
+# Where the Windows that runs the package lists the installed programs, in its own words, for the
+# refusals' texts: set first in both sequences, before the launch conditions and the upgrade rules.
+APPS_LIST_PROPERTY = "MirelAppsList"
+
+
+def apps_list_actions():
+    """(action, type, source, target, condition, sequence) of the two actions that set it: Windows
+    Vista and later, and Windows 2000 and XP (VersionNT 500 to 502), which have neither Settings nor
+    "Programs and Features"."""
+    return [("SetMirelAppsList", ACTION_SETS_A_PROPERTY, APPS_LIST_PROPERTY, product.APPS_LIST, "VersionNT >= 600", 10),
+            ("SetMirelAppsListBeforeVista", ACTION_SETS_A_PROPERTY, APPS_LIST_PROPERTY, product.APPS_LIST_BEFORE_VISTA,
+             "VersionNT < 600", 11)]
+
+
 def taking_back_actions(first_menu):
     """(action, type, source, target, condition, sequence) of the actions that take back, before
     the files are installed, the removals that an uninstall left for the next restart under the
@@ -426,7 +444,7 @@ def the_custom_actions(package, facts, first_menu, **_):
     x64 package's first menu with its feature's condition and its handler's for each machine. The
     CustomAction table is imported whole (it is empty), since msibuild's SQL takes no quote inside
     a text."""
-    actions = taking_back_actions(first_menu)
+    actions = apps_list_actions() + taking_back_actions(first_menu)
     if first_menu:
         msibuild(package, "-q", "INSERT INTO `Condition` (`Feature_`, `Level`, `Condition`) VALUES ('FirstMenu', 0, %s)"
                  % sql_text(FIRST_MENU_CONDITION))
@@ -442,6 +460,10 @@ def the_custom_actions(package, facts, first_menu, **_):
         msibuild(package, "-i", str(table))
     for action, _, _, _, condition, sequence in actions:
         msibuild(package, "-q", "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
+                 % (sql_text(action), sql_text(condition), sequence))
+    # A refusal in the user interface's sequence reads it there.
+    for action, _, _, _, condition, sequence in apps_list_actions():
+        msibuild(package, "-q", "INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES (%s, %s, %d)"
                  % (sql_text(action), sql_text(condition), sequence))
 
 
@@ -501,9 +523,9 @@ def main():
         "ProductName": facts["MIREL_PRODUCT_NAME"],
         "Manufacturer": facts["MIREL_COMPANY_NAME"],
         "Caption": facts["verb_caption"],
-        "DowngradeMessage": product.DOWNGRADE_MESSAGE % "[ProductName]",
-        "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。" +
-                                 product.APPS_LIST + " から、または [WindowsFolder]" + facts["uninstaller"] + " で削除してから、"
+        "DowngradeMessage": product.DOWNGRADE_MESSAGE % {"product": "[ProductName]", "apps": "[" + APPS_LIST_PROPERTY + "]"},
+        "SetupInstalledMessage": "[ProductName]はセットアップ (mirel-setup.exe) でインストールされています。[" +
+                                 APPS_LIST_PROPERTY + "] から、または [WindowsFolder]" + facts["uninstaller"] + " で削除してから、"
                                  "もう一度実行してください。",
         "FolderName": facts["folder_name"],
         "FeatureTitle": "ナビゲーション ウィンドウに表示",

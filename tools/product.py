@@ -44,8 +44,8 @@ APPS_LIST = "「設定」の「アプリ」(または「プログラムと機能
 # The same list on Windows 2000 and XP, which have neither Settings nor "Programs and Features".
 APPS_LIST_BEFORE_VISTA = "「コントロール パネル」の「プログラムの追加と削除」"
 NEW_MENU = "Windows 11 の新しい右クリック メニュー"
-DOWNGRADE_MESSAGE = ("より新しいバージョンの%sがインストールされています。セットアップを終了します。"
-                     "このバージョンに戻すには、" + APPS_LIST + " から削除してから、もう一度実行してください。")
+DOWNGRADE_MESSAGE = ("より新しいバージョンの%(product)sがインストールされています。セットアップを終了します。"
+                     "このバージョンに戻すには、%(apps)s から削除してから、もう一度実行してください。")
 
 
 def defines():
@@ -123,7 +123,7 @@ def facts():
         "verb_shown": values["MIREL_VERB_CAPTION"].replace("&", ""),
         "folder_name": values["MIREL_FOLDER_NAME"],
         "folder_clsid": values["MIREL_FOLDER_CLSID"],
-        "downgrade_message": DOWNGRADE_MESSAGE % values["MIREL_PRODUCT_NAME"],
+        "downgrade_message": DOWNGRADE_MESSAGE % {"product": values["MIREL_PRODUCT_NAME"], "apps": APPS_LIST},
         "menu_package_name": values["MIREL_MENU_PACKAGE_NAME"],
         "menu_dll": values["MIREL_MENU_DLL"],
         "menu_dll_arm64": values["MIREL_MENU_DLL_ARM64"],

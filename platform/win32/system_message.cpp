@@ -20,13 +20,11 @@ void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]) {
     const wchar_t lead[] = L"エラー コード ";
     int at = 0;
     for (const wchar_t* unit = lead; *unit; ++unit) text[at++] = *unit;
-    wchar_t digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<wchar_t>(L'0' + error % 10);
-        error /= 10;
-    } while (error != 0);
-    while (count > 0) text[at++] = digits[--count];
+    // One base for every code a text of ours shows, a Win32 code and an HRESULT alike: eight
+    // hexadecimal digits, as the first menu's registration writes the deployment service's.
+    text[at++] = L'0';
+    text[at++] = L'x';
+    for (int shift = 28; shift >= 0; shift -= 4) text[at++] = L"0123456789ABCDEF"[(error >> shift) & 0xF];
     text[at] = L'\0';
 }
 

@@ -29,7 +29,7 @@ LocalMemory<Unit*> WithoutLineBreak(LocalMemory<Unit*> message) {
     return message;
 }
 
-// 「エラー コード N」, what every box says for a code the system has no words for.
+// 「エラー コード 0x0000007B」, what every box says for a code the system has no words for.
 constexpr int kErrorCodeTextCapacity = 24;
 void ErrorCodeText(DWORD error, wchar_t (&text)[kErrorCodeTextCapacity]);
 

@@ -13,7 +13,8 @@ READ_BY_USERS = [ROOT / "README.md", ROOT / "CHANGELOG.md", ROOT / "docs" / "dep
                  ROOT / "docs" / "first-menu.md", ROOT / "docs" / "troubleshooting.md",
                  ROOT / "installer" / "mirel.nsi", ROOT / "installer" / "uninstall.nsi", ROOT / "installer" / "common.nsh",
                  ROOT / "tools" / "build_msi.py", ROOT / "tools" / "product.py", ROOT / "res" / "version.h",
-                 ROOT / "menu" / "first_menu_registration.cpp", ROOT / "menu" / "mirel_menu.cpp"]
+                 ROOT / "menu" / "first_menu_registration.cpp", ROOT / "menu" / "first_menu_status.cpp",
+                 ROOT / "menu" / "mirel_menu.cpp", ROOT / "platform" / "win32" / "system_message.cpp"]
 
 # Each wrong form (a pattern) and the term the list gives in its place.
 WRONG_FORMS = {
@@ -31,6 +32,7 @@ WRONG_FORMS = {
     r"Windows (自身)?の言葉": "Windows のエラー メッセージ",
     r"決められた時間内": "制限時間 (N 分) 内",
     r"SCCM": "Configuration Manager",
+    r"エラー コード [1-9]|エラー コード 0(?!x)|エラー コード \$": "エラー コード 0x0000007B (16 進数 8 桁)",
 }
 
 

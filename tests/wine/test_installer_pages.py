@@ -168,7 +168,7 @@ def package(prefix, tool):
 
 
 def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(tool, prefix, package):
-    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:インストール", "click:完了"))
+    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:インストール", "click:完了(&F)"))
 
     assert exit_code == 0
     welcome, done = pages
@@ -176,7 +176,9 @@ def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(
     assert welcome["title"] == done["title"] == title
     assert texts(welcome)[0] == PRODUCT + "をインストールします"
     assert any("右クリック" in text for text in texts(welcome)) and any(FOLDER_NAME in text for text in texts(welcome))
+    # The buttons' access keys as the setup's: none on these two, as there.
     assert [button["text"] for button in push_buttons_by_text(welcome)] == ["インストール", "キャンセル"]
+    assert [button["text"] for button in push_buttons_by_text(done)] == ["完了(&F)"]
     assert texts(done)[0] == "インストールが完了しました"
     assert (prefix.windows / "mirel.exe").exists()
 
@@ -185,7 +187,7 @@ def test_a_package_opened_by_double_click_welcomes_installs_and_says_it_is_done(
     ("", "お気に入りは、ナビゲーション ウィンドウの「%s」に表示されます。" % FOLDER_NAME),
     (" NAVIGATIONPANE=0", "お気に入りは、エクスプローラーのアドレス バーに shell:Favorites と入力すると開けます。")])
 def test_a_packages_pages_promise_the_navigation_pane_only_where_it_is_installed(tool, prefix, package, options, where):
-    pages, exit_code = tool.walk("msiexec /i " + package + options, "C:\\", pressing("click:インストール", "click:完了"))
+    pages, exit_code = tool.walk("msiexec /i " + package + options, "C:\\", pressing("click:インストール", "click:完了(&F)"))
 
     assert exit_code == 0
     for page in pages:
@@ -196,7 +198,7 @@ def test_a_packages_pages_promise_the_navigation_pane_only_where_it_is_installed
 
 
 def test_a_package_cancelled_on_its_welcome_changes_nothing_and_says_so(tool, prefix, package):
-    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:キャンセル", "click:閉じる"))
+    pages, exit_code = tool.walk("msiexec /i " + package, "C:\\", pressing("click:キャンセル", "click:閉じる(&C)"))
 
     assert exit_code == 1602  # ERROR_INSTALL_USEREXIT
     assert texts(pages[1]) == ["インストールを中止しました", "何も変更していません。"]
@@ -207,7 +209,7 @@ def test_a_package_removed_with_its_dialogs_speaks_of_removing(tool, prefix, pac
     assert prefix.run_wine(["msiexec", "/i", package, "/qn"], timeout=300).returncode == 0
     prefix.wait()
 
-    pages, exit_code = tool.walk("msiexec /x " + package, "C:\\", pressing("click:完了"))
+    pages, exit_code = tool.walk("msiexec /x " + package, "C:\\", pressing("click:完了(&F)"))
 
     assert exit_code == 0, [texts(page) for page in pages]
     assert texts(pages[-1]) == ["アンインストールが完了しました",

@@ -7,6 +7,7 @@ import sys
 import pytest
 
 import build_cache
+import product
 import wineenv
 from checks import (COMMAND_KEY, MACHINE_COMMAND, MACHINE_VERB, VERB_KEY, assert_linked, links, msiexec,
                     put_back_ours, remove_ours, version_define)
@@ -151,16 +152,24 @@ def test_an_upgrade_with_a_file_in_use_goes_on_without_restarting_the_machine(to
     assert [entry["DisplayVersion"] for entry in installed_entries(prefix).values()] == [NEWER_VERSION]
 
 
-def test_an_older_package_is_refused_with_a_message(tool, prefix, package, newer_package):
+# The installed-programs list as the Windows that runs the package names it: Windows 2000 and XP
+# (which mirel.msi takes) have neither Settings nor "Programs and Features".
+@pytest.mark.parametrize("windows, apps_list", [(None, product.APPS_LIST), ("winxp", product.APPS_LIST_BEFORE_VISTA)],
+                         ids=["Windows 10", "Windows XP"])
+def test_an_older_package_is_refused_with_a_message(tool, prefix, package, newer_package, windows, apps_list):
     assert msiexec(prefix, "/i", newer_package) == 0
-
-    run = tool.run("msiexec /i " + package + " /qb", "C:\\", "ok")
+    if windows:
+        prefix.run_wine(["reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", windows, "/f"], check=True)
+    try:
+        run = tool.run("msiexec /i " + package + " /qb", "C:\\", "ok")
+    finally:
+        prefix.run_wine(["reg", "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f"])
 
     assert run.exit_code == INSTALL_FAILURE
     assert len(run.boxes) == 1, run
     assert run.boxes[0]["texts"] == ["より新しいバージョンの%sがインストールされています。セットアップを終了します。"
-                                     "このバージョンに戻すには、「設定」の「アプリ」(または「プログラムと機能」) から削除してから、"
-                                     "もう一度実行してください。" % version_define("MIREL_PRODUCT_NAME")]
+                                     "このバージョンに戻すには、%s から削除してから、"
+                                     "もう一度実行してください。" % (version_define("MIREL_PRODUCT_NAME"), apps_list)]
     assert [entry["DisplayVersion"] for entry in installed_entries(prefix).values()] == [NEWER_VERSION]
 
 
