@@ -56,8 +56,25 @@ bool FirstMenuPossible(StatusFacts& facts, Report& report, MenuStatus& status) {
     return true;
 }
 
-// Step 4: the package, as the deployment service has it: the first recorded family on the machine
-// into found, and a second one, if there is one, into another.
+// The recorded families for which a search by full name finds a package, each family once (the
+// machine's record and the setup's entry may both name one); false when the search was refused.
+bool Holding(PackageDeployment& deployment, Presence (PackageDeployment::*search)(const std::u16string&, DeploymentAnswer&),
+             const std::u16string& what, const std::vector<RecordedFamily>& families, std::vector<RecordedFamily>& found,
+             Report& report, MenuStatus& status) {
+    for (const RecordedFamily& family : families) {
+        DeploymentAnswer why;
+        const Presence there = (deployment.*search)(family.fullName, why);
+        if (SearchRefused(there, what, why, report, status)) return false;
+        const bool named = std::any_of(found.begin(), found.end(),
+                                       [&](const RecordedFamily& seen) { return seen.family == family.family; });
+        if (there == Presence::kPresent && !named) found.push_back(family);
+    }
+    return true;
+}
+
+// Step 4: the package, as the deployment service has it: the recorded family this account has
+// into found, and a second one it has too, if there is one, into another. Where it has none, why:
+// not on the machine, staged but given to no account, or given to every account but this one yet.
 bool PackageInPlace(StatusFacts& facts, Report& report, MenuStatus& status, RecordedFamily& found,
                     RecordedFamily& another) {
     const std::vector<RecordedFamily> families = facts.RecordedFamilies();
@@ -74,16 +91,22 @@ bool PackageInPlace(StatusFacts& facts, Report& report, MenuStatus& status, Reco
         status = Refused(report, u"パッケージ マネージャーの起動", why);
         return false;
     }
-    // The families on the machine: the one this account has, or else the first that is there.
-    std::vector<RecordedFamily> present;
-    for (const RecordedFamily& family : families) {
-        const Presence there = deployment->OnTheMachine(family.fullName, why);
-        if (SearchRefused(there, u"パッケージ " + family.fullName + u" の検索", why, report, status)) return false;
-        // The machine's record and the setup's entry may both name one family.
-        const bool named = std::any_of(present.begin(), present.end(),
-                                       [&](const RecordedFamily& seen) { return seen.family == family.family; });
-        if (there == Presence::kPresent && !named) present.push_back(family);
+    // This account's own first: a package it has is on the machine, and that search needs no
+    // administrator, where the machine-wide ones may ask for one.
+    std::vector<RecordedFamily> mine;
+    if (!Holding(*deployment, &PackageDeployment::ForThisAccount, u"このアカウントのパッケージの検索", families, mine,
+                 report, status))
+        return false;
+    if (!mine.empty()) {
+        found = mine.front();
+        if (mine.size() > 1) another = mine[1];
+        report.Line(u"パッケージ " + found.fullName + u": このアカウントにあります (パッケージ マネージャー)");
+        return true;
     }
+    report.Line(u"このアカウント: 製品のパッケージがありません (パッケージ マネージャー)");
+    std::vector<RecordedFamily> present;
+    if (!Holding(*deployment, &PackageDeployment::OnTheMachine, u"パッケージの検索", families, present, report, status))
+        return false;
     if (present.empty()) {
         report.Line(u"パッケージ " + families.front().fullName + u": このパソコンにありません (パッケージ マネージャー)");
         status = Finding(report, MenuStatus::kNotOnTheMachine,
@@ -92,7 +115,6 @@ bool PackageInPlace(StatusFacts& facts, Report& report, MenuStatus& status, Reco
         return false;
     }
     found = present.front();
-    if (present.size() > 1) another = present[1];
     report.Line(u"パッケージ " + found.fullName + u": このパソコンにあります (パッケージ マネージャー)");
     const Presence provisioned = deployment->Provisioned(found.family, why);
     if (SearchRefused(provisioned, u"プロビジョニング済みパッケージの検索", why, report, status)) return false;
@@ -104,17 +126,10 @@ bool PackageInPlace(StatusFacts& facts, Report& report, MenuStatus& status, Reco
         return false;
     }
     report.Line(u"ファミリ " + found.family + u": すべてのアカウントに登録 (プロビジョニング) されています (パッケージ マネージャー)");
-    const Presence mine = deployment->ForThisAccount(found.fullName, why);
-    if (SearchRefused(mine, u"このアカウントのパッケージの検索", why, report, status)) return false;
-    if (mine == Presence::kAbsent) {
-        report.Line(u"このアカウント: まだパッケージがありません (パッケージ マネージャー)");
-        status = Finding(report, MenuStatus::kNotForThisAccount,
-                         u"次にサインインしたときに入ります。今すぐこのアカウントに入れるには、次のコマンドを実行してください: " +
-                             facts.RegisterForThisAccountCommand(found));
-        return false;
-    }
-    report.Line(u"このアカウント: パッケージがあります (パッケージ マネージャー)");
-    return true;
+    status = Finding(report, MenuStatus::kNotForThisAccount,
+                     u"次にサインインしたときに入ります。今すぐこのアカウントに入れるには、次のコマンドを実行してください: " +
+                         facts.RegisterForThisAccountCommand(found));
+    return false;
 }
 
 // Step 4's last question: whether Windows takes the package this account has as usable.
@@ -134,11 +149,11 @@ bool PackageUsable(StatusFacts& facts, Report& report, MenuStatus& status, const
     return false;
 }
 
-// Step 4's end: a second family of ours beside the first (a renewed certificate's, whose
-// installation did not take the older away): the command may show twice, or the older one stays.
+// Step 4's end: a second family of ours that this account has beside the first (a renewed
+// certificate's, whose installation did not take the older away): the command may show twice.
 bool OneFamily(Report& report, MenuStatus& status, const RecordedFamily& another) {
     if (another.fullName.empty()) return true;
-    report.Line(u"パッケージ " + another.fullName + u": 製品のもう一つのファミリもこのパソコンにあります (パッケージ マネージャー)");
+    report.Line(u"パッケージ " + another.fullName + u": 製品のもう一つのファミリもこのアカウントにあります (パッケージ マネージャー)");
     status = Finding(report, MenuStatus::kAnotherFamily,
                      u"製品のパッケージが二つ登録されています。セットアップかパッケージでもう一度インストールすると、古いほうが削除されます。");
     return false;

@@ -944,7 +944,8 @@ def handler_without_the_class(windows11):
 
 def another_family(windows11, deployment):
     windows11.run_wine(["reg", "add", FAMILIES_KEY, "/v", OTHER_FAMILY, "/d", OTHER_FAMILY_FULL, "/f", "/reg:64"], check=True)
-    deployment.seed(("staged", OTHER_FAMILY_FULL, "C:\\Older"), ("provisioned", OTHER_FAMILY))
+    deployment.seed(("staged", OTHER_FAMILY_FULL, "C:\\Older"), ("provisioned", OTHER_FAMILY),
+                    ("registered", OTHER_FAMILY_FULL, this_account(deployment)))
 
 
 # Each condition: how it is made (on the prefix, the stand-in), its exit code, words the status says.
@@ -967,17 +968,19 @@ STATUS_CASES = {
     "staged, given to no account": (lambda w, d, t: rewrite_state(d, lambda fact: fact[0] == "staged"), "STAGED_ONLY",
                                     ["どのアカウントにも登録 (プロビジョニング) されていません"]),
     "provisioned, another account's only": (lambda w, d, t: to_another_account(d), "NOT_FOR_THIS_ACCOUNT",
-                                            ["まだパッケージがありません", FACTS["MIREL_STEP_REGISTER_FOR_USER"]]),
+                                            ["製品のパッケージがありません", FACTS["MIREL_STEP_REGISTER_FOR_USER"]]),
     "tampered": (lambda w, d, t: d.seed(("status", d.signed["full"], "Tampered")), "NOT_USABLE",
                  ["パッケージの状態: Tampered (Package.Status)"]),
     "another family of ours beside it": (lambda w, d, t: another_family(w, d), "ANOTHER_FAMILY", [OTHER_FAMILY_FULL]),
+    "a machine-wide search refused where this account has none": (
+        lambda w, d, t: (to_another_account(d), d.refuse("FindPackage")), "SEARCH_REFUSED", ["パッケージの検索"]),
     "no handler": (lambda w, d, t: (w.drive_c / "registrar" / FACTS["MIREL_MENU_DLL"]).unlink(), "HANDLER_MISSING",
                    ["ありません (エラー コード 0x00000002)"]),
     "the ARM64 handler on x64": (lambda w, d, t: handler_of_another_architecture(w), "HANDLER_ARCHITECTURE",
                                  ["ARM64 用です。このパソコンは x64 です"]),
     "a handler without our class": (lambda w, d, t: handler_without_the_class(w), "HANDLER_CLASS",
                                     ["クラス " + FACTS["MIREL_MENU_CLSID"] + " を作れません"]),
-    "a refused search": (lambda w, d, t: d.refuse("FindPackage"), "SEARCH_REFUSED", ["(エラー コード 0x80073CF3)",
+    "a refused search": (lambda w, d, t: d.refuse("FindForUser"), "SEARCH_REFUSED", ["(エラー コード 0x80073CF3)",
                                                                                     "パッケージ マネージャーに問い合わせられませんでした"]),
     "a refused status": (lambda w, d, t: d.refuse("Status", answer=("0x80070005",)), "SEARCH_REFUSED",
                          ["パッケージの状態の読み取り", "0x80070005"]),
