@@ -87,11 +87,22 @@ release_binfmt() {
     locked=""
 }
 
+# The cases' pytest, once started: a process group of its own (see below), ended at once, before
+# what it runs on is taken away.
+cases=""
+stop_cases() {
+    [ -n "$cases" ] || return 0
+    kill -s TERM -- "-$cases" 2>/dev/null
+    wait "$cases" 2>/dev/null
+    cases=""
+}
+
 # Runs whatever way the lane ends; each step on its own, in the reverse order of the set-up.
 undo() {
     local status=$?
     trap '' INT TERM HUP
     set +e
+    stop_cases
     end_lane_processes
     if mountpoint -q "$root/proc" 2>/dev/null; then
         umount "$root/proc" || umount -l "$root/proc" || lane "could not unmount $root/proc"
@@ -172,4 +183,11 @@ wine /usr/lib/wine/wineserver -p
 wine /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
 
 echo "== The ARM64 handler's cases"
-(cd tests/arm64 && MIREL_ARM64_ROOT=$root PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider . "$@")
+# In a session of its own, so that an interrupt of the lane's session (Ctrl+C, twice) reaches the
+# lane alone, whose undo ends pytest first: pytest interrupted again while it handles the first
+# would end with Python's traceback, and it must not run on once its Wine is taken away.
+(cd tests/arm64 && exec env MIREL_ARM64_ROOT="$root" PYTHONDONTWRITEBYTECODE=1 setsid /usr/bin/python3 -m pytest -q \
+    -p no:cacheprovider . "$@") &
+cases=$!
+# A trapped signal ends the wait at once; the trap's exit then runs the undo.
+wait "$cases"
