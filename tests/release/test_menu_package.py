@@ -189,8 +189,9 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     carried = {(build, name): [row.split("\t")[0] for row in table(build / name, "CustomAction")]
                for build in (short, signed) for name in ("mirel.msi", "mirel-x64.msi")}
     steps = ["MirelMenuUnregister", "MirelMenuRegisterRollback", "MirelMenuRegister", "MirelMenuRegisterForUser"]
-    # Every package first takes back the removals an uninstall left under its names.
-    taking_back = ["SetMirelTakeBackRemovals", "MirelTakeBackRemovals"]
+    # Every package names the installed-programs list as the running Windows does, and first takes
+    # back the removals an uninstall left under its names.
+    taking_back = ["SetMirelAppsList", "SetMirelAppsListBeforeVista", "SetMirelTakeBackRemovals", "MirelTakeBackRemovals"]
     assert carried == {(short, "mirel.msi"): taking_back, (short, "mirel-x64.msi"): taking_back,
                        (signed, "mirel.msi"): taking_back,
                        (signed, "mirel-x64.msi"): taking_back + [name for step in steps for name in ("Set" + step, step)]}
@@ -199,7 +200,7 @@ def test_only_a_signed_builds_x64_package_carries_the_first_menu(builds):
     features = [row.split("\t")[0] for row in table(signed / "mirel-x64.msi", "Feature")]
     assert "FirstMenu" in features
     files = {row.split("\t")[2] for row in table(signed / "mirel-x64.msi", "File")}
-    assert {"MirelMenu.dll", "mirel-menu.msix", "StoreLogo.png"} <= files
+    assert {"MirelMenu.dll", "mirel-menu.msix", "StoreLogo.png", "MirelRegister.exe"} <= files
 
 
 # Certificates' subjects as openssl's -subj takes them, and the Publisher that Windows compares each
