@@ -33,6 +33,8 @@ std::u16string Duration(std::uint32_t milliseconds) {
     return Decimal((milliseconds + 999) / 1000) + u" 秒";
 }
 
+}  // namespace
+
 bool SameFamily(const std::u16string& one, const std::u16string& other) {
     if (one.size() != other.size()) return false;
     for (size_t i = 0; i < one.size(); ++i) {
@@ -41,8 +43,6 @@ bool SameFamily(const std::u16string& one, const std::u16string& other) {
     }
     return true;
 }
-
-}  // namespace
 
 std::u16string Refusal(const std::u16string& what, const DeploymentAnswer& answer) {
     std::u16string line = what + u"に失敗しました: ";

@@ -88,6 +88,9 @@ Registration RegisterForThisAccount(PackageDeployment& deployment, const MenuPac
 Removal Unregister(PackageDeployment& deployment, FamilyRecord& record, HiddenVerbs& hidden, const MenuPackage& package,
                    Report& report);
 
+// Whether two family names name one family, as Windows compares them (case does not count).
+bool SameFamily(const std::u16string& one, const std::u16string& other);
+
 // A code as every line says it ("0x80073CF3"), and a number in decimal.
 std::u16string Hex(std::uint32_t value);
 std::u16string Decimal(std::uint32_t value);

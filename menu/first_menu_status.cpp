@@ -66,7 +66,7 @@ bool Holding(PackageDeployment& deployment, Presence (PackageDeployment::*search
         const Presence there = (deployment.*search)(family.fullName, why);
         if (SearchRefused(there, what, why, report, status)) return false;
         const bool named = std::any_of(found.begin(), found.end(),
-                                       [&](const RecordedFamily& seen) { return seen.family == family.family; });
+                                       [&](const RecordedFamily& seen) { return SameFamily(seen.family, family.family); });
         if (there == Presence::kPresent && !named) found.push_back(family);
     }
     return true;
