@@ -29,12 +29,19 @@ part "Windows build"
 scripts/build.sh
 scripts/check-binaries.sh
 
+# The lane's own tests judge every lane on the machine (its folders, mounts, marks, processes), so
+# another suite's lane beside them would fail them: on a machine that runs two suites, each of
+# these two parts waits for the other suite's (flock -o: the lock is flock's own, never held on by
+# what the part leaves running).
+suite_lock=/tmp/mirel-arm64-suite.lock
+[ -e "$suite_lock" ] || { : > "$suite_lock" && chmod 0666 "$suite_lock"; }
+
 part "Windows 11 on ARM: the ARM64 handler in Debian's arm64 Wine under qemu-user"
-scripts/arm64-lane.sh
+flock -o "$suite_lock" scripts/arm64-lane.sh
 
 part "The ARM64 lane itself: interrupted at each phase, run twice at once (as root)"
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-as_root env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/lane
+as_root flock -o "$suite_lock" env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/lane
 
 part "A release: the same bytes from any folder, and signed when a certificate is given"
 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/release
