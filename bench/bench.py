@@ -114,7 +114,7 @@ def peak_memory_kib(prefix, command, runs=5):
              "stderr=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
     figures = []
     for _ in range(runs):
-        done = subprocess.run([sys.executable, "-c", probe, "wine", command], env=prefix.env,
+        done = subprocess.run([sys.executable, "-c", probe, *wineenv.WINE, command], env=prefix.env,
                               capture_output=True, text=True, check=True, cwd=prefix.drive_c)
         figures.append(int(done.stdout.strip()))
     return statistics.median(figures)
@@ -139,7 +139,7 @@ def main():
         # the desktop) outlive every run: start them with no output to hold.
         tool = wineenv.Tool(prefix, BUILD / "mireltest.exe")
         held.enter_context(prefix.server_held())
-        subprocess.run(["wine", prefix.windows_path(tool.path), "syserror", "1"], env=prefix.env, cwd=prefix.drive_c,
+        subprocess.run([*wineenv.WINE, prefix.windows_path(tool.path), "syserror", "1"], env=prefix.env, cwd=prefix.drive_c,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         folder = prefix.drive_c / "ベンチ フォルダ"
         folder.mkdir()

@@ -24,6 +24,16 @@ WINDOWS_BUILD_64 = ROOT / "build" / "win64"  # the tests' own 64-bit Windows pro
 LOCALES = ROOT / "build" / "locales"  # locales this machine lacks, made for the tests
 TEMPLATES = ROOT / "build" / "wine-templates"  # one new prefix of each kind, copied for each use
 
+# How every Windows program here is started. Debian's Wine has no preloader, so a Wine process
+# claims the addresses Windows keeps fixed (the shared user data at 0x7FFE0000 above all) only
+# once it runs, after the kernel has placed its loader's heap; for a 64-bit process that heap may
+# begin anywhere in the gigabyte after the loader (which sits at 0x7D000000), and about one start
+# in 3,000 found the page taken: "failed to map the shared user data: c0000018", or, for a 64-bit
+# program started from the 32-bit loader through start.exe, 「ShellExecuteEx が失敗: 内部エラーです。」.
+# Without address randomization the heap begins right after the loader, far below that page; what
+# a Wine process starts inherits the setting.
+WINE = ["setarch", "--addr-no-randomize", "wine"]
+
 # A prefix's architecture is always said: with wine64 installed, Wine makes 64-bit prefixes
 # unless told otherwise.
 WIN32 = "win32"
@@ -165,7 +175,7 @@ class Prefix:
         costs some ten times the run."""
         if self.keeper is not None:
             return
-        keeper = subprocess.Popen(["wine", "cmd", "/q", "/k", "echo " + KEEPER_READY], env=self.env, cwd=self.drive_c,
+        keeper = subprocess.Popen([*WINE, "cmd", "/q", "/k", "echo " + KEEPER_READY], env=self.env, cwd=self.drive_c,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         for line in keeper.stdout:
             if KEEPER_READY.encode() in line:
@@ -217,7 +227,7 @@ class Prefix:
         if (self.root / "system.reg").exists():  # a prefix made, not one wineboot is making
             self.keep_server()
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run(["wine"] + list(args), env=env or self.env, stdin=subprocess.DEVNULL,
+            done = subprocess.run(WINE + list(args), env=env or self.env, stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=err, timeout=timeout,
                                   cwd=cwd or (self.drive_c if self.drive_c.exists() else self.root))
             out.seek(0)
@@ -293,7 +303,7 @@ class Tool:
         back (pages, exit code); a page is {"title", "rect" (on the screen), "controls": [{"class",
         "id", "text", "rect" (in the window), "enabled", "ideal_width" for a button, "items" for a
         tree, "lines" for a list}]}."""
-        command = ["wine", self.prefix.windows_path(self.path), "wizard", command_line, directory]
+        command = [*WINE, self.prefix.windows_path(self.path), "wizard", command_line, directory]
         pages, exit_code = [], None
         with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
@@ -317,7 +327,7 @@ class Tool:
         is shown, with the Windows process id of the program. With debug (Wine's debug channels,
         as WINEDEBUG takes them), on_debug_line(line) sees each line Wine writes of them, as it is
         written."""
-        command = ["wine", self.prefix.windows_path(self.path), "verb", folder, "ask"]
+        command = [*WINE, self.prefix.windows_path(self.path), "verb", folder, "ask"]
         env = dict(self.prefix.env, WINEDEBUG=debug) if debug else self.prefix.env
         with subprocess.Popen(command, env=env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE if debug else subprocess.DEVNULL) as process:
@@ -345,7 +355,7 @@ class Tool:
         in the run's seen_at_exit."""
         if at_exit is None:
             return Run(self.call("run", command_line, directory, *answers))
-        command = ["wine", self.prefix.windows_path(self.path), "run", command_line, directory, *answers]
+        command = [*WINE, self.prefix.windows_path(self.path), "run", command_line, directory, *answers]
         lines, seen = [], None
         with subprocess.Popen(command, env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as process:
@@ -395,7 +405,7 @@ class Tool:
         it lets go milliseconds later (wait() for it), or at once on release()."""
         how = "loaddll" if loaded else "holdfileshared" if share_delete else "holdfileexclusive" if share_nothing \
             else "holdfile"
-        holder = Holder(["wine", self.prefix.windows_path(self.path), how,
+        holder = Holder([*WINE, self.prefix.windows_path(self.path), how,
                          self.prefix.windows_path(path), str(milliseconds)],
                         env=self.prefix.env, cwd=self.prefix.drive_c, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL)

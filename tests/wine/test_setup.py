@@ -302,7 +302,7 @@ def test_the_clean_up_removes_the_uninstaller_only_once_it_has_ended_and_only_wh
     holder = tool.hold_file(uninstaller, expected["hold"])
     start = holder.windows_start if expected["same_start"] else holder.windows_start - 10000000
 
-    cleaner = subprocess.Popen(["wine", "C:\\clean-up.exe", "/S", "/CLEANUP=%d:%d" % (holder.windows_pid, start)],
+    cleaner = subprocess.Popen([*wineenv.WINE, "C:\\clean-up.exe", "/S", "/CLEANUP=%d:%d" % (holder.windows_pid, start)],
                                env=prefix.env, cwd=prefix.drive_c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if expected["entry_back_after"]:
