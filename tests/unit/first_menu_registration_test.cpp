@@ -1,4 +1,5 @@
 #include "menu/first_menu_registration.h"
+#include "tests/fake/fake_deployment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,17 @@
 
 namespace {
 
+using fake::Lines;
 using menu::Caller;
 using menu::DeploymentAnswer;
-using menu::Presence;
 using menu::Registration;
 using menu::Removal;
 
-// A package's family from its full name: its name and its publisher's id, the first and last fields.
-std::u16string FamilyOf(const std::u16string& fullName) {
-    return fullName.substr(0, fullName.find(u'_')) + fullName.substr(fullName.rfind(u'_'));
-}
-
-std::string Narrow(const std::u16string& text) {
-    std::string bytes;
-    for (const char16_t unit : text) bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return bytes;
-}
-
-// The deployment service as a machine holds it: what is staged, what is provisioned, and which
-// account has which package; every call in order, and any call refused with a code and a text.
-class Machine final : public menu::PackageDeployment, public menu::HiddenVerbs {
+// The deployment service as a machine holds it, and the hidden verbs' clean-up beside it.
+class Machine final : public fake::Deployment, public menu::HiddenVerbs {
 public:
-    std::set<std::u16string> staged;
-    std::set<std::u16string> provisioned;
-    std::set<std::u16string> thisAccount;   // full names registered for the account that runs
-    std::set<std::u16string> otherAccounts; // full names some other account has
-    std::vector<std::string> calls;
-    std::map<std::string, DeploymentAnswer> refusals;
-    std::set<std::string> completesAnyway;  // refused calls whose change is made all the same
+    Machine() : fake::Deployment(kFull) {}
+
     bool hiddenShown = false;
 
     void Refuse(const std::string& call, std::uint32_t code = 0x80073CF3, std::u16string text = u"[refused] in Windows' words",
@@ -49,53 +33,6 @@ public:
         refusals[call] = answer;
     }
 
-    Presence OnTheMachine(const std::u16string& fullName, DeploymentAnswer& why) override {
-        if (Refused("OnTheMachine", why)) return Presence::kUnknown;
-        return staged.count(fullName) ? Presence::kPresent : Presence::kAbsent;
-    }
-    Presence ForThisAccount(const std::u16string& fullName, DeploymentAnswer& why) override {
-        if (Refused("ForThisAccount", why)) return Presence::kUnknown;
-        return thisAccount.count(fullName) ? Presence::kPresent : Presence::kAbsent;
-    }
-    Presence Provisioned(const std::u16string& family, DeploymentAnswer& why) override {
-        if (Refused("Provisioned", why)) return Presence::kUnknown;
-        return provisioned.count(family) ? Presence::kPresent : Presence::kAbsent;
-    }
-    bool FamilyMembers(const std::u16string& family, std::vector<std::u16string>& names, DeploymentAnswer& why) override {
-        if (Refused("FamilyMembers " + Narrow(family), why)) return false;
-        std::set<std::u16string> registered(thisAccount);
-        registered.insert(otherAccounts.begin(), otherAccounts.end());
-        for (const std::u16string& name : registered)
-            if (FamilyOf(name) == family) names.push_back(name);
-        return true;
-    }
-    DeploymentAnswer Stage(const std::u16string& file, const std::u16string& folder) override {
-        return Change("Stage " + Narrow(file) + " " + Narrow(folder), [&] { staged.insert(kFull); });
-    }
-    DeploymentAnswer ProvisionForEveryAccount(const std::u16string& family) override {
-        // "If the package is already provisioned, this performs a 'clean' reprovision", which removes
-        // every account's installation of it.
-        return Change("Provision " + Narrow(family), [&] {
-            if (provisioned.count(family)) {
-                std::erase_if(thisAccount, [&](const auto& name) { return FamilyOf(name) == family; });
-                std::erase_if(otherAccounts, [&](const auto& name) { return FamilyOf(name) == family; });
-            }
-            provisioned.insert(family);
-        });
-    }
-    DeploymentAnswer AddForThisAccount(const std::u16string& file, const std::u16string& folder) override {
-        return Change("Add " + Narrow(file) + " " + Narrow(folder), [&] { thisAccount.insert(kFull); });
-    }
-    DeploymentAnswer DeprovisionForEveryAccount(const std::u16string& family) override {
-        return Change("Deprovision " + Narrow(family), [&] { provisioned.erase(family); });
-    }
-    DeploymentAnswer RemoveForEveryAccount(const std::u16string& fullName) override {
-        return Change("Remove " + Narrow(fullName), [&] {
-            staged.erase(fullName);
-            thisAccount.erase(fullName);
-            otherAccounts.erase(fullName);
-        });
-    }
     bool ShowInEveryAccount(std::u16string& why) override {
         calls.push_back("ShowInEveryAccount");
         if (refusals.count("ShowInEveryAccount")) {
@@ -107,22 +44,6 @@ public:
     }
 
     static inline const std::u16string kFull = u"Mirel.Menu_1.0.1.0_neutral__abcdefghijklm";
-
-private:
-    bool Refused(const std::string& call, DeploymentAnswer& why) {
-        calls.push_back(call.substr(0, call.find(' ')));
-        const auto refusal = refusals.find(call.substr(0, call.find(' ')));
-        if (refusal == refusals.end()) return false;
-        why = refusal->second;
-        return true;
-    }
-    template <typename Effect>
-    DeploymentAnswer Change(const std::string& call, Effect effect) {
-        calls.push_back(call);
-        const auto refusal = refusals.find(call.substr(0, call.find(' ')));
-        if (refusal == refusals.end() || completesAnyway.count(refusal->first)) effect();
-        return refusal != refusals.end() ? refusal->second : DeploymentAnswer::Done();
-    }
 };
 
 // The machine's record of our families.
@@ -141,17 +62,6 @@ public:
         return true;
     }
     void Forget(const std::u16string& family) override { families.erase(family); }
-};
-
-class Lines final : public menu::Report {
-public:
-    std::vector<std::u16string> lines;
-    void Line(const std::u16string& text) override { lines.push_back(text); }
-    bool Holds(const std::u16string& part) const {
-        for (const auto& line : lines)
-            if (line.find(part) != std::u16string::npos) return true;
-        return false;
-    }
 };
 
 const menu::MenuPackage kPackage = {u"C:\\Program Files\\Mirel\\mirel-menu.msix", u"C:\\Program Files\\Mirel",

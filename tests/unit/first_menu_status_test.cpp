@@ -1,4 +1,5 @@
 #include "menu/first_menu_status.h"
+#include "tests/fake/fake_deployment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 namespace {
 
+using fake::Lines;
 using menu::DeploymentAnswer;
 using menu::HandlerCheck;
 using menu::MenuStatus;
@@ -26,23 +28,24 @@ DeploymentAnswer Denied() {
 }
 
 // A machine where everything is in place for the account that asks, told to differ by each case.
-// Any change asked of the deployment service is recorded: the status step asks and changes nothing.
-class Machine final : public menu::StatusFacts, public menu::PackageDeployment {
+// Every call of the deployment service is recorded: the status step asks and changes nothing.
+class Machine final : public menu::StatusFacts, public fake::Deployment {
 public:
+    Machine() : fake::Deployment(kOurs.fullName) {
+        staged = {kOurs.fullName};
+        provisioned = {kOurs.family};
+        thisAccount = {kOurs.fullName};
+    }
+
     std::uint32_t build = 22631;
     bool windows64 = true;
     Presence classicVerb = Presence::kPresent;
     std::vector<RecordedFamily> recorded = {kOurs};
     bool deploymentOpens = true;
-    std::set<std::u16string> onTheMachine = {kOurs.fullName};
-    std::set<std::u16string> provisioned = {kOurs.family};
-    std::set<std::u16string> thisAccount = {kOurs.fullName};
-    std::set<std::string> refused;  // the searches that fail: "OnTheMachine", "Provisioned", "ForThisAccount", "Health"
     menu::PackageHealth health = {true, u"", 200};
     HandlerCheck handler = {HandlerCheck::kFine, u"C:\\Program Files\\Mirel\\MirelMenu.dll", u"x64", u"x64", true, 0};
     Presence hiding = Presence::kPresent;
     std::uint64_t explorerStartedAt = 300;
-    std::vector<std::string> changes;
 
     std::uint32_t WindowsBuild() override { return build; }
     bool Windows64() override { return windows64; }
@@ -58,7 +61,7 @@ public:
         return nullptr;
     }
     Presence Health(const std::u16string&, menu::PackageHealth& found, DeploymentAnswer& why) override {
-        if (Refuses("Health", why)) return Presence::kUnknown;
+        if (Refused("Health", why)) return Presence::kUnknown;
         found = health;
         return Presence::kPresent;
     }
@@ -72,46 +75,19 @@ public:
         return u"MirelRegister.exe registerforuser ... " + family.fullName;
     }
 
-    Presence OnTheMachine(const std::u16string& fullName, DeploymentAnswer& why) override {
-        if (Refuses("OnTheMachine", why)) return Presence::kUnknown;
-        return onTheMachine.count(fullName) ? Presence::kPresent : Presence::kAbsent;
+    // The searches that fail, each with Windows' words for a refusal.
+    void Refuse(std::initializer_list<const char*> searches) {
+        for (const char* search : searches) refusals[search] = Denied();
     }
-    Presence ForThisAccount(const std::u16string& fullName, DeploymentAnswer& why) override {
-        if (Refuses("ForThisAccount", why)) return Presence::kUnknown;
-        return thisAccount.count(fullName) ? Presence::kPresent : Presence::kAbsent;
+    // The calls of the deployment service that would change something.
+    std::vector<std::string> Changes() const {
+        static const std::set<std::string> kSearches = {"OnTheMachine", "ForThisAccount", "Provisioned", "FamilyMembers",
+                                                        "Health"};
+        std::vector<std::string> changes;
+        for (const std::string& call : calls)
+            if (!kSearches.count(call)) changes.push_back(call);
+        return changes;
     }
-    Presence Provisioned(const std::u16string& family, DeploymentAnswer& why) override {
-        if (Refuses("Provisioned", why)) return Presence::kUnknown;
-        return provisioned.count(family) ? Presence::kPresent : Presence::kAbsent;
-    }
-    bool FamilyMembers(const std::u16string&, std::vector<std::u16string>&, DeploymentAnswer&) override { return true; }
-    DeploymentAnswer Stage(const std::u16string&, const std::u16string&) override { return Change("Stage"); }
-    DeploymentAnswer ProvisionForEveryAccount(const std::u16string&) override { return Change("Provision"); }
-    DeploymentAnswer AddForThisAccount(const std::u16string&, const std::u16string&) override { return Change("Add"); }
-    DeploymentAnswer DeprovisionForEveryAccount(const std::u16string&) override { return Change("Deprovision"); }
-    DeploymentAnswer RemoveForEveryAccount(const std::u16string&) override { return Change("Remove"); }
-
-private:
-    bool Refuses(const std::string& search, DeploymentAnswer& why) {
-        if (!refused.count(search)) return false;
-        why = Denied();
-        return true;
-    }
-    DeploymentAnswer Change(const std::string& what) {
-        changes.push_back(what);
-        return DeploymentAnswer::Done();
-    }
-};
-
-class Lines final : public menu::Report {
-public:
-    void Line(const std::u16string& text) override { lines.push_back(text); }
-    bool Holds(const std::u16string& part) const {
-        for (const std::u16string& line : lines)
-            if (line.find(part) != std::u16string::npos) return true;
-        return false;
-    }
-    std::vector<std::u16string> lines;
 };
 
 struct StatusCase {
@@ -129,7 +105,7 @@ class StatusCases : public testing::TestWithParam<StatusCase> {};
 void EveryLaterConditionFails(Machine& machine) {
     machine.health = {false, u"Tampered", 200};
     machine.recorded.push_back(kRenewed);
-    machine.onTheMachine.insert(kRenewed.fullName);
+    machine.staged.insert(kRenewed.fullName);
     machine.thisAccount.insert(kRenewed.fullName);
     machine.handler.outcome = HandlerCheck::kMissing;
 }
@@ -146,7 +122,7 @@ TEST_P(StatusCases, NamesTheFirstConditionThatHoldsAndChangesNothing) {
     ASSERT_FALSE(report.lines.empty());
     EXPECT_EQ(report.lines.back().rfind(u"対処: ", 0), 0u) << test.name;
     EXPECT_NE(report.lines.back().find(test.todo), std::u16string::npos) << test.name;
-    EXPECT_TRUE(machine.changes.empty()) << test.name;
+    EXPECT_TRUE(machine.Changes().empty()) << test.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"NoDeploymentService", [](Machine& m) { m.deploymentOpens = false; }, MenuStatus::kSearchRefused,
                    u"アクセスが拒否されました。", u"もう一度実行"},
         StatusCase{"NotOnTheMachine",
-                   [](Machine& m) { EveryLaterConditionFails(m); m.onTheMachine.clear(); m.thisAccount.clear(); },
+                   [](Machine& m) { EveryLaterConditionFails(m); m.staged.clear(); m.thisAccount.clear(); },
                    MenuStatus::kNotOnTheMachine, u"このパソコンにありません", u"もう一度インストール"},
-        StatusCase{"SearchRefused", [](Machine& m) { m.refused = {"ForThisAccount", "Provisioned"}; }, MenuStatus::kSearchRefused,
+        StatusCase{"SearchRefused", [](Machine& m) { m.Refuse({"ForThisAccount", "Provisioned"}); }, MenuStatus::kSearchRefused,
                    u"(エラー コード 0x80070005)", u"パッケージ マネージャーに問い合わせられませんでした"},
         StatusCase{"StagedOnly", [](Machine& m) { m.provisioned.clear(); m.thisAccount.clear(); }, MenuStatus::kStagedOnly,
                    u"どのアカウントにも登録 (プロビジョニング) されていません", u"登録の途中"},
-        StatusCase{"MachineSearchRefused", [](Machine& m) { m.thisAccount.clear(); m.refused = {"OnTheMachine"}; },
+        StatusCase{"MachineSearchRefused", [](Machine& m) { m.thisAccount.clear(); m.Refuse({"OnTheMachine"}); },
                    MenuStatus::kSearchRefused, u"パッケージの検索", u"もう一度実行"},
-        StatusCase{"ProvisionedSearchRefused", [](Machine& m) { m.thisAccount.clear(); m.refused = {"Provisioned"}; },
+        StatusCase{"ProvisionedSearchRefused", [](Machine& m) { m.thisAccount.clear(); m.Refuse({"Provisioned"}); },
                    MenuStatus::kSearchRefused,
                    u"プロビジョニング済みパッケージの検索", u"もう一度実行"},
         StatusCase{"NotYetForThisAccount", [](Machine& m) { EveryLaterConditionFails(m); m.thisAccount.clear(); },
@@ -186,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    u"MirelRegister.exe registerforuser ... MirelTeam.MirelFavorites.Menu_0.0.0.1_x64__abc"},
         StatusCase{"NotUsable", [](Machine& m) { EveryLaterConditionFails(m); }, MenuStatus::kNotUsable,
                    u"パッケージの状態: Tampered (Package.Status)", u"署名の証明書"},
-        StatusCase{"HealthUnreadable", [](Machine& m) { m.refused = {"Health"}; }, MenuStatus::kSearchRefused,
+        StatusCase{"HealthUnreadable", [](Machine& m) { m.Refuse({"Health"}); }, MenuStatus::kSearchRefused,
                    u"パッケージの状態の読み取り", u"もう一度実行"},
         StatusCase{"AnotherFamily",
                    [](Machine& m) { m.recorded.push_back(kRenewed); m.thisAccount.insert(kRenewed.fullName); m.handler.outcome = HandlerCheck::kMissing; },
@@ -194,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"AnotherFamilyRecordedButGone", [](Machine& m) { m.recorded.insert(m.recorded.begin(), kRenewed); },
                    MenuStatus::kInTheNewMenu, u"MirelTeam.MirelFavorites.Menu_0.0.0.1_x64__abc: このアカウントにあります", u"すべて整っています"},
         StatusCase{"AnotherFamilyOnlyAnotherAccountHas",
-                   [](Machine& m) { m.recorded.push_back(kRenewed); m.onTheMachine.insert(kRenewed.fullName); },
+                   [](Machine& m) { m.recorded.push_back(kRenewed); m.staged.insert(kRenewed.fullName); },
                    MenuStatus::kInTheNewMenu, u"このアカウントにあります", u"すべて整っています"},
         StatusCase{"OneFamilyRecordedTwice", [](Machine& m) { m.recorded.push_back(kOurs); }, MenuStatus::kInTheNewMenu,
                    u"このアカウントにあります", u"すべて整っています"},
